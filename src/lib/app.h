@@ -1,0 +1,28 @@
+// The application handle that the bridge gives every command and handler.
+#pragma once
+
+#include <atomic>
+#include <memory>
+
+#include "settings/app_state.h"
+
+namespace dp {
+
+class Platform;
+
+namespace updates {
+class UpdateFlow;
+}
+
+struct App {
+  explicit App(Platform& platform_) : platform(platform_) {}
+
+  Platform& platform;
+  // Made by start-up once the settings are loaded; commands run only after that.
+  std::unique_ptr<AppState> state;
+  // Set by request_quit(true); decides whether the end of a quit relaunches.
+  std::atomic<bool> restart_after_quit{false};
+  std::shared_ptr<updates::UpdateFlow> updates;
+};
+
+}  // namespace dp

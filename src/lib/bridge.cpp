@@ -1,0 +1,272 @@
+#include "lib/bridge.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+
+#include "lib/app.h"
+#include "lib/external.h"
+#include "lib/lifecycle.h"
+#include "lib/menus.h"
+#include "lib/shortcut.h"
+#include "notes/card_store.h"
+#include "notes/order_file.h"
+#include "panel/placement.h"
+#include "panel/pointer.h"
+#include "panel/visibility.h"
+#include "platform/os.h"
+#include "settings/settings.h"
+
+namespace dp {
+
+namespace {
+
+std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+}  // namespace
+
+Failure Args::wrong_type(std::string_view key, std::string_view expected) const {
+  return fail(std::string(command_) + ": argument " + quoted(key) + " must be " + std::string(expected));
+}
+
+Result<const Json*> Args::find(std::string_view key, std::string_view expected) const {
+  if (object_.is_object()) {
+    auto found = object_.find(key);
+    if (found != object_.end()) return &*found;
+  }
+  return fail(std::string(command_) + ": missing argument " + quoted(key) + " (" + std::string(expected) + ")");
+}
+
+Result<std::string> Args::string(std::string_view key) const {
+  auto value = find(key, "a string");
+  if (!value) return value.failure();
+  if (!(*value)->is_string()) return wrong_type(key, "a string");
+  return (*value)->get<std::string>();
+}
+
+Result<bool> Args::boolean(std::string_view key) const {
+  auto value = find(key, "true or false");
+  if (!value) return value.failure();
+  if (!(*value)->is_boolean()) return wrong_type(key, "true or false");
+  return (*value)->get<bool>();
+}
+
+Result<double> Args::number(std::string_view key) const {
+  auto value = find(key, "a number");
+  if (!value) return value.failure();
+  if (!(*value)->is_number()) return wrong_type(key, "a number");
+  return (*value)->get<double>();
+}
+
+Result<std::uint32_t> Args::count(std::string_view key) const {
+  constexpr std::string_view expected = "a whole number from 0 to 4294967295";
+  auto value = find(key, expected);
+  if (!value) return value.failure();
+  const Json& json = **value;
+  if (json.is_number_unsigned()) {
+    auto n = json.get<std::uint64_t>();
+    if (n <= std::numeric_limits<std::uint32_t>::max()) return static_cast<std::uint32_t>(n);
+  } else if (json.is_number_integer()) {
+    auto n = json.get<std::int64_t>();
+    if (n >= 0 && n <= std::int64_t{std::numeric_limits<std::uint32_t>::max()})
+      return static_cast<std::uint32_t>(n);
+  }
+  return wrong_type(key, expected);
+}
+
+Result<std::vector<std::string>> Args::strings(std::string_view key) const {
+  auto value = find(key, "a list of strings");
+  if (!value) return value.failure();
+  const Json& json = **value;
+  if (!json.is_array()) return wrong_type(key, "a list of strings");
+  std::vector<std::string> out;
+  out.reserve(json.size());
+  for (const auto& item : json) {
+    if (!item.is_string()) return wrong_type(key, "a list of strings");
+    out.push_back(item.get<std::string>());
+  }
+  return out;
+}
+
+namespace {
+
+// Adapters from module results to the bridge's one JSON answer.
+Result<Json> answer(const Result<void>& result) {
+  if (!result) return result.failure();
+  return Json(nullptr);
+}
+
+template <class T>
+Result<Json> answer(const Result<T>& result) {
+  if (!result) return result.failure();
+  return Json(*result);
+}
+
+Result<Json> answer(const Result<settings::Settings>& result) {
+  if (!result) return result.failure();
+  return settings::to_json(*result);
+}
+
+Json pair(double first, double second) { return Json::array({first, second}); }
+
+// Each row extracts its arguments in the order of the command's table and
+// stops at the first missing or ill-typed one, before the body runs.
+const std::array<Command, 23> kHostCommands = {{
+    {"list_notes",
+     [](App&, const Args&) -> Result<Json> {
+       auto cards = notes::list_notes();
+       if (!cards) return cards.failure();
+       Json out = Json::array();
+       for (const auto& card : *cards) out.push_back(notes::to_json(card));
+       return out;
+     }},
+    {"save_note",
+     [](App&, const Args& args) -> Result<Json> {
+       auto id = args.string("id");
+       if (!id) return id.failure();
+       auto list = args.string("list");
+       if (!list) return list.failure();
+       auto content = args.string("content");
+       if (!content) return content.failure();
+       return answer(notes::save_note(*id, *list, *content));
+     }},
+    {"delete_note",
+     [](App&, const Args& args) -> Result<Json> {
+       auto id = args.string("id");
+       if (!id) return id.failure();
+       return answer(notes::delete_note(*id));
+     }},
+    {"move_note",
+     [](App&, const Args& args) -> Result<Json> {
+       auto id = args.string("id");
+       if (!id) return id.failure();
+       auto list = args.string("list");
+       if (!list) return list.failure();
+       return answer(notes::move_note(*id, *list));
+     }},
+    {"set_order",
+     [](App&, const Args& args) -> Result<Json> {
+       auto list = args.string("list");
+       if (!list) return list.failure();
+       auto ids = args.strings("ids");
+       if (!ids) return ids.failure();
+       return answer(notes::set_order(*list, *ids));
+     }},
+    {"get_settings",
+     [](App& app, const Args&) -> Result<Json> { return settings::to_json(settings::get_settings(app)); }},
+    {"set_theme",
+     [](App& app, const Args& args) -> Result<Json> {
+       auto theme = args.string("theme");
+       if (!theme) return theme.failure();
+       return answer(settings::set_theme(app, *theme));
+     }},
+    {"reset_settings", [](App& app, const Args&) -> Result<Json> { return answer(reset_settings(app)); }},
+    {"set_shortcut",
+     [](App& app, const Args& args) -> Result<Json> {
+       auto shortcut = args.string("shortcut");
+       if (!shortcut) return shortcut.failure();
+       return answer(set_shortcut(app, *shortcut));
+     }},
+    {"suspend_shortcut",
+     [](App& app, const Args& args) -> Result<Json> {
+       auto suspend = args.boolean("suspend");
+       if (!suspend) return suspend.failure();
+       return answer(suspend_shortcut(app, *suspend));
+     }},
+    {"quit",
+     [](App& app, const Args&) -> Result<Json> {
+       quit(app);
+       return Json(nullptr);
+     }},
+    {"set_open_tasks",
+     [](App& app, const Args& args) -> Result<Json> {
+       auto count = args.count("count");
+       if (!count) return count.failure();
+       set_open_tasks(app, *count);
+       return Json(nullptr);
+     }},
+    {"show_bar_menu", [](App& app, const Args&) -> Result<Json> { return answer(show_bar_menu(app)); }},
+    {"show_link_menu", [](App& app, const Args&) -> Result<Json> { return answer(show_link_menu(app)); }},
+    {"open_url",
+     [](App&, const Args& args) -> Result<Json> {
+       auto url = args.string("url");
+       if (!url) return url.failure();
+       return answer(open_url(*url));
+     }},
+    {"open_notes_folder", [](App&, const Args&) -> Result<Json> { return answer(open_notes_folder()); }},
+    {"copy_text",
+     [](App&, const Args& args) -> Result<Json> {
+       auto text = args.string("text");
+       if (!text) return text.failure();
+       return answer(copy_text(*text));
+     }},
+    {"move_panel",
+     [](App& app, const Args& args) -> Result<Json> {
+       auto offset = args.number("offset");
+       if (!offset) return offset.failure();
+       auto done = args.boolean("done");
+       if (!done) return done.failure();
+       return answer(panel::move_panel(app, *offset, *done));
+     }},
+    {"panel_margins",
+     [](App& app, const Args&) -> Result<Json> {
+       auto margins = panel::panel_margins(app);
+       return pair(margins.left, margins.right);
+     }},
+    {"hide_panel",
+     [](App& app, const Args&) -> Result<Json> {
+       panel::begin_hide(app);
+       return Json(nullptr);
+     }},
+    {"finish_hide",
+     [](App& app, const Args&) -> Result<Json> {
+       panel::complete_hide(app);
+       return Json(nullptr);
+     }},
+    {"set_cursor",
+     [](App& app, const Args& args) -> Result<Json> {
+       auto cursor = args.string("cursor");
+       if (!cursor) return cursor.failure();
+       panel::set_cursor(app, *cursor);
+       return Json(nullptr);
+     }},
+    {"set_content_bounds",
+     [](App& app, const Args& args) -> Result<Json> {
+       ContentBounds bounds;
+       for (auto [key, field] : {std::pair{"top", &bounds.top}, std::pair{"left", &bounds.left},
+                                 std::pair{"right", &bounds.right}, std::pair{"bottom", &bounds.bottom}}) {
+         auto value = args.number(key);
+         if (!value) return value.failure();
+         *field = *value;
+       }
+       panel::set_content_bounds(app, bounds);
+       return Json(nullptr);
+     }},
+}};
+
+const std::array<Command, 3> kShellCommands = {{
+    {"autostart_is_enabled", [](App&, const Args&) -> Result<Json> { return answer(os::login_item_enabled()); }},
+    {"autostart_enable", [](App&, const Args&) -> Result<Json> { return answer(os::set_login_item(true)); }},
+    {"autostart_disable", [](App&, const Args&) -> Result<Json> { return answer(os::set_login_item(false)); }},
+}};
+
+const Command* lookup(std::span<const Command> table, std::string_view name) {
+  auto found = std::find_if(table.begin(), table.end(), [&](const Command& c) { return c.name == name; });
+  return found == table.end() ? nullptr : &*found;
+}
+
+}  // namespace
+
+std::span<const Command> host_commands() { return kHostCommands; }
+std::span<const Command> shell_commands() { return kShellCommands; }
+
+Result<Json> dispatch(App& app, std::string_view name, const Json& args) {
+  const Command* command = lookup(kHostCommands, name);
+  if (!command) command = lookup(kShellCommands, name);
+  if (!command) return fail("unknown command: " + std::string(name));
+  if (!args.is_object() && !args.is_null())
+    return fail(std::string(name) + ": arguments must be a JSON object");
+  return command->body(app, Args(name, args));
+}
+
+}  // namespace dp

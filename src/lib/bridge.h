@@ -1,0 +1,55 @@
+// The command bridge: the page calls the host by command name with a JSON
+// object of arguments and gets one JSON value or one error text back.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lib/json.h"
+#include "lib/result.h"
+
+namespace dp {
+
+struct App;
+
+// Typed access to one call's arguments. Each getter fails with the bridge's
+// own text naming the command and the argument.
+class Args {
+ public:
+  Args(std::string_view command, const Json& object) : command_(command), object_(object) {}
+
+  Result<std::string> string(std::string_view key) const;
+  Result<bool> boolean(std::string_view key) const;
+  Result<double> number(std::string_view key) const;
+  // A non-negative integer that fits in 32 bits.
+  Result<std::uint32_t> count(std::string_view key) const;
+  Result<std::vector<std::string>> strings(std::string_view key) const;
+
+ private:
+  Result<const Json*> find(std::string_view key, std::string_view expected) const;
+  Failure wrong_type(std::string_view key, std::string_view expected) const;
+
+  std::string_view command_;
+  const Json& object_;
+};
+
+using CommandBody = Result<Json> (*)(App& app, const Args& args);
+
+struct Command {
+  std::string_view name;
+  CommandBody body;
+};
+
+// The host commands, in a fixed table that is in place before the page loads.
+std::span<const Command> host_commands();
+// Services of the shell that the page reaches through the same bridge
+// (launch at login); they are not host commands.
+std::span<const Command> shell_commands();
+
+// Looks the name up (exact match) and runs the command.
+Result<Json> dispatch(App& app, std::string_view name, const Json& args);
+
+}  // namespace dp

@@ -1,0 +1,23 @@
+// Start-up, quitting through the page, and the status item's title.
+#pragma once
+
+#include <cstdint>
+
+#include "lib/result.h"
+
+namespace dp {
+
+struct App;
+
+// The setup step: settings, shortcut, shared state, status item, theme,
+// pointer watcher, update checker, first show. Fails only when the status
+// item or its menu cannot be made.
+Result<void> start_up(App& app);
+
+void request_quit(App& app, bool restart);
+
+// Commands.
+void quit(App& app);
+void set_open_tasks(App& app, std::uint32_t count);
+
+}  // namespace dp

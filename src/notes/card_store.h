@@ -1,0 +1,39 @@
+// Cards as Markdown files: notes/today, notes/someday and the trash.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lib/json.h"
+#include "lib/result.h"
+
+namespace dp::notes {
+
+struct StoredCard {
+  std::string id;
+  std::string list;
+  std::string content;
+  std::uint64_t updated = 0;
+};
+
+Json to_json(const StoredCard& card);
+
+Result<std::filesystem::path> notes_folder();
+Result<std::filesystem::path> list_folder(std::string_view list);
+
+// "invalid note id: {}" unless the id is 1 to 64 of A-Z a-z 0-9 "-".
+Result<void> check_card_id(std::string_view id);
+// "unknown list: {}" unless the list is exactly "today" or "someday".
+Result<void> check_list(std::string_view list);
+
+// Commands.
+Result<std::vector<StoredCard>> list_notes();
+Result<std::uint64_t> save_note(const std::string& id, const std::string& list, const std::string& content);
+Result<void> delete_note(const std::string& id);
+Result<void> move_note(const std::string& id, const std::string& list);
+
+}  // namespace dp::notes

@@ -1,0 +1,113 @@
+#include "platform/os.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <system_error>
+
+#include "app_config.h"
+
+namespace fs = std::filesystem;
+
+namespace dp::os {
+
+namespace {
+
+// An environment folder variable counts only when it holds an absolute path.
+std::optional<fs::path> env_folder(const char* name) {
+  const char* value = std::getenv(name);
+  if (value && value[0] == '/') return fs::path(value);
+  return std::nullopt;
+}
+
+Result<fs::path> home_folder() {
+  if (auto home = env_folder("HOME")) return *home;
+  return fail("could not determine the home folder: HOME is not set");
+}
+
+Result<fs::path> autostart_entry() {
+  fs::path config;
+  if (auto xdg = env_folder("XDG_CONFIG_HOME")) {
+    config = *xdg;
+  } else {
+    auto home = home_folder();
+    if (!home) return home.failure();
+    config = *home / ".config";
+  }
+  return config / "autostart" / (std::string(config::bundle_id) + ".desktop");
+}
+
+// Desktop entry Exec values quote arguments with double quotes and escape
+// the characters that are special inside them.
+std::string desktop_exec_quoted(const std::string& path) {
+  std::string out = "\"";
+  for (char c : path) {
+    if (c == '"' || c == '`' || c == '$' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+}  // namespace
+
+Result<fs::path> user_data_home() {
+  if (auto xdg = env_folder("XDG_DATA_HOME")) return *xdg;
+  auto home = home_folder();
+  if (!home) return home.failure();
+  return *home / ".local" / "share";
+}
+
+std::string_view name() { return "linux"; }
+
+std::vector<std::string> clipboard_command() {
+  if (const char* wayland = std::getenv("WAYLAND_DISPLAY"); wayland && *wayland) return {"wl-copy"};
+  return {"xclip", "-selection", "clipboard"};
+}
+
+std::vector<std::string> open_command() { return {"xdg-open"}; }
+
+Result<fs::path> executable_path() {
+  std::error_code error;
+  auto path = fs::read_symlink("/proc/self/exe", error);
+  if (error) return fail(error);
+  return path;
+}
+
+Result<bool> login_item_enabled() {
+  auto entry = autostart_entry();
+  if (!entry) return entry.failure();
+  std::error_code error;
+  bool exists = fs::is_regular_file(*entry, error);
+  if (error && error != std::errc::no_such_file_or_directory) return fail(error);
+  return exists;
+}
+
+Result<void> set_login_item(bool enabled) {
+  auto entry = autostart_entry();
+  if (!entry) return entry.failure();
+  std::error_code error;
+  if (!enabled) {
+    fs::remove(*entry, error);
+    if (error) return fail(error);
+    return {};
+  }
+  auto executable = executable_path();
+  if (!executable) return executable.failure();
+  fs::create_directories(entry->parent_path(), error);
+  if (error) return fail(error);
+  std::ostringstream text;
+  text << "[Desktop Entry]\nType=Application\nName=" << config::product_name
+       << "\nExec=" << desktop_exec_quoted(executable->string()) << "\nTerminal=false\n"
+       << "X-GNOME-Autostart-enabled=true\n";
+  std::ofstream out(*entry, std::ios::binary | std::ios::trunc);
+  if (!out) return fail_errno();
+  out << text.str();
+  out.close();
+  if (!out) return fail_errno();
+  return {};
+}
+
+}  // namespace dp::os

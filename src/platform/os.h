@@ -1,0 +1,35 @@
+// Operating-system services that need no event loop. Implemented per system
+// (src/platform/linux/os.linux.cpp); the portable core calls only these.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lib/result.h"
+
+namespace dp::os {
+
+// The per-user folder that holds every application's data
+// ($XDG_DATA_HOME, else ~/.local/share). Resolved anew on every call.
+Result<std::filesystem::path> user_data_home();
+
+// The operating system's name as update manifests spell it ("linux").
+std::string_view name();
+
+// The command line that puts its standard input on the clipboard.
+std::vector<std::string> clipboard_command();
+
+// The command that opens an address or a folder with the default handler;
+// the address is appended as its own argument.
+std::vector<std::string> open_command();
+
+// The running program's executable.
+Result<std::filesystem::path> executable_path();
+
+// Launch at login.
+Result<bool> login_item_enabled();
+Result<void> set_login_item(bool enabled);
+
+}  // namespace dp::os

@@ -1,0 +1,139 @@
+// The native interface that the portable core drives. One implementation per
+// desktop (src/platform/gtk for Linux/X11) is picked at build time; tests use
+// a fake (tests/support/fake_platform.h).
+//
+// Conventions:
+// - Queries that can fail answer std::optional; an empty answer means the
+//   query failed and the caller decides what that means.
+// - Operations whose failure the core ignores return void.
+// - Operations whose failure reaches the user return Result with the
+//   platform's own text.
+// - Every member may be called from any thread unless noted; the backend
+//   marshals to its UI thread (queries wait for the answer, operations don't).
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lib/json.h"
+#include "lib/result.h"
+
+namespace dp {
+
+struct Point {
+  double x = 0;
+  double y = 0;
+};
+
+// A rectangle in physical pixels.
+struct PixelRect {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
+struct Monitor {
+  PixelRect frame;      // the whole screen
+  PixelRect work_area;  // the screen less panels, docks and menu bars
+  double scale = 1.0;   // physical pixels per point
+};
+
+enum class Appearance { system, light, dark };
+enum class CursorShape { arrow, pointer, open_hand, closed_hand, text };
+enum class DialogStyle { info, error };
+enum class KeyState { pressed, released };
+
+// A menu entry; an entry with an empty id and label is a separator.
+struct MenuItem {
+  std::string id;
+  std::string label;
+  std::optional<std::string> accelerator;  // accelerator text, e.g. "Cmd+,"
+
+  bool is_separator() const { return id.empty() && label.empty(); }
+};
+using Menu = std::vector<MenuItem>;
+
+// Callbacks from the platform into the core. All are called on the UI thread.
+struct PlatformHandlers {
+  std::function<void(std::string_view id)> menu_chosen;  // any menu, any item
+  std::function<void(KeyState)> hotkey;                   // the global shortcut
+  std::function<void()> status_item_clicked;              // primary click on the status item
+  std::function<void()> panel_close_requested;            // the window's close key or button
+  std::function<void()> second_instance;                  // the program was launched again
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  virtual void set_handlers(PlatformHandlers handlers) = 0;
+
+  // ---- application --------------------------------------------------------
+  // Runs a task on the UI thread, later; never runs it inline.
+  virtual void post_to_main(std::function<void()> task) = 0;
+  // Runs a task on the UI thread once the delay has passed (a detached
+  // sleeper that then posts), whatever the UI thread does meanwhile.
+  virtual void post_delayed(std::chrono::milliseconds delay, std::function<void()> task) = 0;
+  // Delivers a host event to the page. Events nobody listens to are dropped.
+  virtual void emit(std::string_view event, const Json& payload) = 0;
+  // No dock/taskbar presence; the program lives in the status area.
+  virtual void set_accessory_policy() = 0;
+  // Lets set_cursor take effect while another application is active.
+  virtual void allow_cursor_in_background() = 0;
+  // Ends the event loop; the process exits with the code.
+  virtual void exit(int code) = 0;
+  // Starts the program anew from its installation, then ends this process.
+  virtual void relaunch() = 0;
+  virtual void show_about() = 0;
+
+  // ---- the panel window (`main`) -----------------------------------------
+  virtual bool has_panel() = 0;
+  virtual std::optional<bool> panel_visible() = 0;
+  virtual std::optional<bool> panel_is_key() = 0;
+  virtual void show_panel_window() = 0;   // order it in, front, and make it key
+  virtual void focus_panel_window() = 0;  // make it key and activate the program
+  virtual void hide_panel_window() = 0;   // order it out
+  virtual void set_panel_size(double width, double height) = 0;  // points
+  virtual void set_panel_position(double x, double y) = 0;       // points, top-left
+  virtual std::optional<PixelRect> panel_outer_frame() = 0;      // physical pixels
+  virtual std::optional<double> panel_scale() = 0;
+  virtual std::optional<Monitor> panel_monitor() = 0;
+  virtual void set_panel_ignores_mouse(bool ignore) = 0;
+  virtual void set_panel_appearance(Appearance appearance) = 0;
+
+  // ---- monitors, pointer, cursor ------------------------------------------
+  virtual std::optional<std::vector<Monitor>> monitors() = 0;
+  virtual std::optional<Monitor> main_monitor() = 0;
+  virtual std::optional<Point> pointer_position() = 0;  // physical pixels
+  virtual std::optional<bool> mouse_buttons_down() = 0;
+  virtual void set_cursor(CursorShape shape) = 0;
+
+  // ---- status item and menus ----------------------------------------------
+  // Creates the status item with its menu; it lives until the process ends.
+  virtual Result<void> create_status_item(const Menu& menu) = 0;
+  // The text beside the icon; empty removes it.
+  virtual void set_status_title(std::string_view title) = 0;
+  // Changes the accelerator of the status menu's item `toggle`; text the
+  // menu service cannot read leaves the item without one.
+  virtual void set_toggle_accelerator(std::string_view accelerator) = 0;
+  // Pops a menu up over the panel at the pointer; returns once it is shown.
+  virtual Result<void> popup_menu(const Menu& menu) = 0;
+
+  // ---- global shortcut ------------------------------------------------------
+  virtual Result<void> register_hotkey(std::string_view accelerator) = 0;
+  virtual void unregister_hotkeys() = 0;
+
+  // ---- dialogs (block the calling thread until answered) -------------------
+  virtual void show_message(DialogStyle style, std::string_view title, std::string_view text) = 0;
+  // True when the confirming button was chosen.
+  virtual bool ask(std::string_view title, std::string_view text, std::string_view confirm,
+                   std::string_view cancel) = 0;
+};
+
+}  // namespace dp

@@ -1,0 +1,36 @@
+// The host's one shared state, reachable from every command and handler.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "lib/guarded.h"
+#include "settings/settings.h"
+
+namespace dp {
+
+struct Margins {
+  double left = 32;
+  double right = 8;
+};
+
+// The part of the panel that holds visible content, in page pixels.
+// A right or bottom of 0 or less means that side has no limit.
+struct ContentBounds {
+  double top = 0;
+  double left = 0;
+  double right = 0;
+  double bottom = 0;
+};
+
+struct AppState {
+  explicit AppState(settings::Settings initial) : settings(std::move(initial)) {}
+
+  Guarded<Margins> margins;
+  Guarded<ContentBounds> content_bounds;
+  Guarded<settings::Settings> settings;
+  std::atomic<std::uint64_t> hide_generation{0};
+  std::atomic<bool> hiding{false};
+};
+
+}  // namespace dp

@@ -1,0 +1,48 @@
+// The user's settings: the record, its file settings.json, and the theme.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "lib/json.h"
+#include "lib/result.h"
+
+namespace dp {
+class Platform;
+struct App;
+}
+
+namespace dp::settings {
+
+inline constexpr std::string_view default_shortcut = "Alt+Cmd+KeyN";
+inline constexpr std::string_view default_theme = "system";
+
+struct Settings {
+  std::string shortcut{default_shortcut};
+  std::string theme{default_theme};
+  double offsetX = 0;
+
+  bool operator==(const Settings&) const = default;
+};
+
+// Reads settings.json text; any unreadable form gives the defaults.
+Settings parse_settings(std::string_view text);
+// The written form of settings.json (pretty, no final newline).
+std::string serialize_settings(const Settings& settings);
+// The settings record as the page receives it.
+Json to_json(const Settings& settings);
+
+// Reads settings.json from the application data folder; never fails, never writes.
+Settings load_settings();
+Result<void> save_settings(const Settings& settings);
+
+// Gives the panel window the appearance of a theme name.
+void apply_theme(Platform& platform, std::string_view theme);
+
+// Commands.
+Settings get_settings(App& app);
+Result<Settings> set_theme(App& app, std::string_view theme);
+// The settings half of reset_settings: runs once the default shortcut is registered.
+Result<Settings> reset_to_defaults(App& app);
+
+}  // namespace dp::settings

@@ -40,15 +40,29 @@ Result<fs::path> autostart_entry() {
   return config / "autostart" / (std::string(config::bundle_id) + ".desktop");
 }
 
-// Desktop entry Exec values quote arguments with double quotes and escape
-// the characters that are special inside them.
-std::string desktop_exec_quoted(const std::string& path) {
-  std::string out = "\"";
+// One argument of a desktop entry's Exec value: double-quoted with the
+// characters special inside quotes escaped, "%" doubled so it is no field
+// code, and then written as a desktop entry string, whose own escapes apply
+// first when the entry is read (so a backslash ends up as four).
+std::string desktop_exec_argument(const std::string& path) {
+  std::string quoted = "\"";
   for (char c : path) {
-    if (c == '"' || c == '`' || c == '$' || c == '\\') out += '\\';
-    out += c;
+    if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+    if (c == '%') quoted += '%';
+    quoted += c;
   }
-  return out + "\"";
+  quoted += '"';
+  std::string out;
+  for (char c : quoted) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\t': out += "\\t"; break;
+      case '\r': out += "\\r"; break;
+      default: out += c;
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -81,7 +95,9 @@ Result<bool> login_item_enabled() {
   if (!entry) return entry.failure();
   std::error_code error;
   bool exists = fs::is_regular_file(*entry, error);
-  if (error && error != std::errc::no_such_file_or_directory) return fail(error);
+  // A missing entry, or a file where a folder on its way should be, means no entry.
+  if (error && error != std::errc::no_such_file_or_directory && error != std::errc::not_a_directory)
+    return fail(error);
   return exists;
 }
 
@@ -100,7 +116,7 @@ Result<void> set_login_item(bool enabled) {
   if (error) return fail(error);
   std::ostringstream text;
   text << "[Desktop Entry]\nType=Application\nName=" << config::product_name
-       << "\nExec=" << desktop_exec_quoted(executable->string()) << "\nTerminal=false\n"
+       << "\nExec=" << desktop_exec_argument(executable->string()) << "\nTerminal=false\n"
        << "X-GNOME-Autostart-enabled=true\n";
   std::ofstream out(*entry, std::ios::binary | std::ios::trunc);
   if (!out) return fail_errno();

@@ -1,16 +1,257 @@
-// Placeholder bodies: this module is being written; every command answers "not available yet".
 #include "notes/card_store.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "notes/order_file.h"
+#include "notes/utf8.h"
+#include "platform/os.h"
+
+namespace fs = std::filesystem;
+
 namespace dp::notes {
+
+namespace {
+
+constexpr std::array<std::string_view, 2> kLists = {"today", "someday"};
+
+std::string_view other_list(std::string_view list) { return list == "today" ? "someday" : "today"; }
+
+std::string card_file_name(std::string_view id) { return std::string(id) + ".md"; }
+
+bool is_card_id(std::string_view id) {
+  if (id.empty() || id.size() > 64) return false;
+  return std::all_of(id.begin(), id.end(), [](char c) {
+    return c == '-' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+  });
+}
+
+// The card id a file name in a list folder stands for, or nothing when the
+// file cannot be a card.
+std::optional<std::string_view> card_id_of(std::string_view name) {
+  if (!name.ends_with(".md")) return std::nullopt;
+  std::string_view stem = name.substr(0, name.size() - 3);
+  if (!is_card_id(stem)) return std::nullopt;
+  return stem;
+}
+
+bool file_exists(const fs::path& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0;
+}
+
+struct Located {
+  std::string_view list;
+  fs::path path;
+};
+
+// The card file of an id: the today folder first, then the someday folder.
+Result<std::optional<Located>> find_card(std::string_view id) {
+  for (std::string_view list : kLists) {
+    auto folder = list_folder(list);
+    if (!folder) return folder.failure();
+    fs::path path = *folder / card_file_name(id);
+    if (file_exists(path)) return std::optional<Located>(Located{list, std::move(path)});
+  }
+  return std::optional<Located>();
+}
+
+// A list folder as read: its cards in listing order, and the ids of every
+// file named like a card, readable or not.
+struct Listing {
+  std::vector<StoredCard> cards;
+  std::unordered_set<std::string> card_names;
+};
+
+Result<Listing> read_list(std::string_view list, const fs::path& folder) {
+  auto names = entry_names(folder);
+  if (!names) return names.failure();
+  Listing listing;
+  for (const auto& name : *names) {
+    auto id = card_id_of(name);
+    if (!id) continue;
+    listing.card_names.emplace(*id);
+    auto file = read_file(folder / name);
+    if (!file || !is_utf8(file->bytes)) continue;
+    listing.cards.push_back({std::string(*id), std::string(list), std::move(file->bytes), file->modified_ms});
+  }
+  return listing;
+}
+
+// Moves ".md" files that lie directly in the notes folder into the today
+// folder. A name that today already holds is left where it is, so that
+// neither file is lost.
+Result<void> adopt_loose_cards(const fs::path& notes, const fs::path& today) {
+  auto names = entry_names(notes);
+  if (!names) return names.failure();
+  for (const auto& name : *names) {
+    fs::path path = notes / name;
+    if (path.extension() != ".md") continue;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    (void)os::rename_unless_exists(path, today / name);
+  }
+  return {};
+}
+
+// Puts a file into the trash under its own name, or under "<id>.<n>.md" with
+// the smallest free n when the trash holds that name already, so that no
+// earlier file there is replaced. Failures are ignored: the file stays.
+void move_to_trash_keeping_others(const fs::path& path, std::string_view id) {
+  auto trash = trash_folder();
+  if (!trash) return;
+  std::error_code error;
+  if (fs::is_directory(fs::symlink_status(path, error))) return;
+  for (unsigned n = 0;; ++n) {
+    std::string name = n == 0 ? card_file_name(id) : std::string(id) + "." + std::to_string(n) + ".md";
+    auto moved = os::rename_unless_exists(path, *trash / name);
+    if (!moved || *moved) return;
+  }
+}
+
+// A card id may lie in both list folders, when another program or a sync
+// tool put it there. The newest copy is kept (the today copy on a tie) and
+// the other file goes to the trash.
+void drop_duplicates(std::vector<StoredCard>& cards, const std::array<Listing, 2>& listings,
+                     const std::array<fs::path, 2>& folders) {
+  std::unordered_map<std::string_view, std::uint64_t> newest;
+  for (const auto& id : listings[1].card_names)
+    if (listings[0].card_names.contains(id)) newest.emplace(id, 0);
+  if (newest.empty()) return;
+
+  for (const auto& card : cards)
+    if (auto found = newest.find(card.id); found != newest.end()) found->second = std::max(found->second, card.updated);
+
+  std::unordered_set<std::string_view> kept;
+  std::vector<bool> drop(cards.size(), false);
+  std::vector<std::pair<std::string, std::size_t>> losers;  // id, index of the folder to clear
+  for (std::size_t i = 0; i < cards.size(); ++i) {
+    const auto& card = cards[i];
+    auto found = newest.find(card.id);
+    if (found == newest.end()) continue;
+    if (card.updated == found->second && kept.insert(card.id).second) {
+      losers.emplace_back(card.id, card.list == kLists[0] ? 1 : 0);
+    } else {
+      drop[i] = true;
+    }
+  }
+  for (const auto& [id, folder] : losers) move_to_trash_keeping_others(folders[folder] / card_file_name(id), id);
+
+  std::vector<StoredCard> remaining;
+  remaining.reserve(cards.size());
+  for (std::size_t i = 0; i < cards.size(); ++i)
+    if (!drop[i]) remaining.push_back(std::move(cards[i]));
+  cards = std::move(remaining);
+}
+
+}  // namespace
+
 Json to_json(const StoredCard& card) {
   return Json{{"id", card.id}, {"list", card.list}, {"content", card.content}, {"updated", card.updated}};
 }
-Result<std::filesystem::path> notes_folder() { return fail("not available yet"); }
-Result<std::filesystem::path> list_folder(std::string_view) { return fail("not available yet"); }
-Result<void> check_card_id(std::string_view) { return fail("not available yet"); }
-Result<void> check_list(std::string_view) { return fail("not available yet"); }
-Result<std::vector<StoredCard>> list_notes() { return fail("not available yet"); }
-Result<std::uint64_t> save_note(const std::string&, const std::string&, const std::string&) { return fail("not available yet"); }
-Result<void> delete_note(const std::string&) { return fail("not available yet"); }
-Result<void> move_note(const std::string&, const std::string&) { return fail("not available yet"); }
+
+Result<fs::path> notes_folder() { return data_subfolder("notes"); }
+
+Result<fs::path> list_folder(std::string_view list) { return data_subfolder(fs::path("notes") / list); }
+
+Result<fs::path> trash_folder() { return data_subfolder("trash"); }
+
+Result<void> check_card_id(std::string_view id) {
+  if (!is_card_id(id)) return fail("invalid note id: " + std::string(id));
+  return {};
+}
+
+Result<void> check_list(std::string_view list) {
+  if (std::find(kLists.begin(), kLists.end(), list) == kLists.end()) return fail("unknown list: " + std::string(list));
+  return {};
+}
+
+Result<std::vector<StoredCard>> list_notes() {
+  auto notes = notes_folder();
+  if (!notes) return notes.failure();
+  auto today = list_folder(kLists[0]);
+  if (!today) return today.failure();
+  if (auto adopted = adopt_loose_cards(*notes, *today); !adopted) return adopted.failure();
+
+  Order order = load_order();
+  std::array<fs::path, 2> folders;
+  std::array<Listing, 2> listings;
+  std::vector<StoredCard> cards;
+  for (std::size_t i = 0; i < kLists.size(); ++i) {
+    auto folder = list_folder(kLists[i]);
+    if (!folder) return folder.failure();
+    folders[i] = std::move(*folder);
+    auto listing = read_list(kLists[i], folders[i]);
+    if (!listing) return listing.failure();
+    listings[i] = std::move(*listing);
+    sort_for_display(listings[i].cards, order.of(kLists[i]));
+  }
+  cards.reserve(listings[0].cards.size() + listings[1].cards.size());
+  for (auto& listing : listings) std::move(listing.cards.begin(), listing.cards.end(), std::back_inserter(cards));
+  drop_duplicates(cards, listings, folders);
+  return cards;
+}
+
+Result<std::uint64_t> save_note(const std::string& id, const std::string& list, const std::string& content,
+                                Flush flush) {
+  if (auto checked = check_card_id(id); !checked) return checked.failure();
+  if (auto checked = check_list(list); !checked) return checked.failure();
+  auto folder = list_folder(list);
+  if (!folder) return folder.failure();
+  fs::path path = *folder / card_file_name(id);
+  if (auto written = write_atomically(path, content, flush); !written) return written.failure();
+
+  Order order = load_order();
+  std::string_view other = other_list(list);
+  auto other_folder = list_folder(other);
+  if (!other_folder) return other_folder.failure();
+  ::unlink((*other_folder / card_file_name(id)).c_str());
+  bool changed = std::erase(order.of(other), id) > 0;
+  auto& own = order.of(list);
+  if (std::find(own.begin(), own.end(), id) == own.end()) {
+    order.put_first(list, id);
+    changed = true;
+  }
+  if (changed)
+    if (auto saved = save_order(order, flush); !saved) return saved.failure();
+  return modified_ms(path);
+}
+
+Result<void> delete_note(const std::string& id) {
+  if (auto checked = check_card_id(id); !checked) return checked;
+  auto found = find_card(id);
+  if (!found) return found.failure();
+  if (*found) {
+    auto trash = trash_folder();
+    if (!trash) return trash.failure();
+    if (std::rename((*found)->path.c_str(), (*trash / card_file_name(id)).c_str()) != 0) return fail_errno();
+  }
+  Order order = load_order();
+  order.remove_everywhere(id);
+  return save_order(order);
+}
+
+Result<void> move_note(const std::string& id, const std::string& list) {
+  if (auto checked = check_card_id(id); !checked) return checked;
+  if (auto checked = check_list(list); !checked) return checked;
+  auto found = find_card(id);
+  if (!found) return found.failure();
+  if (!*found) return {};
+  if ((*found)->list != list) {
+    auto target = list_folder(list);
+    if (!target) return target.failure();
+    if (std::rename((*found)->path.c_str(), (*target / card_file_name(id)).c_str()) != 0) return fail_errno();
+  }
+  Order order = load_order();
+  order.remove_everywhere(id);
+  order.put_first(list, id);
+  return save_order(order);
+}
+
 }  // namespace dp::notes

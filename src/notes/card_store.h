@@ -10,6 +10,7 @@
 
 #include "lib/json.h"
 #include "lib/result.h"
+#include "notes/files.h"
 
 namespace dp::notes {
 
@@ -18,12 +19,15 @@ struct StoredCard {
   std::string list;
   std::string content;
   std::uint64_t updated = 0;
+
+  bool operator==(const StoredCard&) const = default;
 };
 
 Json to_json(const StoredCard& card);
 
 Result<std::filesystem::path> notes_folder();
 Result<std::filesystem::path> list_folder(std::string_view list);
+Result<std::filesystem::path> trash_folder();
 
 // "invalid note id: {}" unless the id is 1 to 64 of A-Z a-z 0-9 "-".
 Result<void> check_card_id(std::string_view id);
@@ -32,7 +36,8 @@ Result<void> check_list(std::string_view list);
 
 // Commands.
 Result<std::vector<StoredCard>> list_notes();
-Result<std::uint64_t> save_note(const std::string& id, const std::string& list, const std::string& content);
+Result<std::uint64_t> save_note(const std::string& id, const std::string& list, const std::string& content,
+                                Flush flush = Flush::to_disk);
 Result<void> delete_note(const std::string& id);
 Result<void> move_note(const std::string& id, const std::string& list);
 

@@ -1,9 +1,13 @@
 // File helpers shared by the card store, the order file and the settings file.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "lib/result.h"
 
@@ -13,13 +17,33 @@ namespace dp::notes {
 // parents if missing. Resolved anew on every call.
 Result<std::filesystem::path> app_data_folder();
 
+// A folder inside the application data folder, created with its parents if missing.
+Result<std::filesystem::path> data_subfolder(const std::filesystem::path& relative);
+
+// Whether a write waits until the bytes are on disk. Production always
+// flushes; skipping exists only so a benchmark can show what durability costs.
+enum class Flush { to_disk, skip };
+
 // Writes the bytes to a sibling whose extension is replaced by "tmp", flushes
 // it to disk, renames it over the path and syncs the folder, so that readers
 // see the old or the new whole file and a crash leaves no half-written file.
-Result<void> write_atomically(const std::filesystem::path& path, std::string_view bytes);
+Result<void> write_atomically(const std::filesystem::path& path, std::string_view bytes,
+                              Flush flush = Flush::to_disk);
 
 // The file's modification time in whole milliseconds since the epoch; 0 on
 // any failure or for times before the epoch.
 std::uint64_t modified_ms(const std::filesystem::path& path);
+std::uint64_t modified_ms(const struct stat& info);
+
+struct FileContent {
+  std::string bytes;
+  std::uint64_t modified_ms = 0;
+};
+
+// Reads a regular file whole (following symbolic links) with its modification time.
+Result<FileContent> read_file(const std::filesystem::path& path);
+
+// The names of a folder's entries, in listing order, without "." and "..".
+Result<std::vector<std::string>> entry_names(const std::filesystem::path& folder);
 
 }  // namespace dp::notes

@@ -25,6 +25,10 @@ std::vector<std::string> clipboard_command();
 // the address is appended as its own argument.
 std::vector<std::string> open_command();
 
+// Renames a file unless the target name is taken; answers false (and moves
+// nothing) when it is, so that no file is ever replaced.
+Result<bool> rename_unless_exists(const std::filesystem::path& from, const std::filesystem::path& to);
+
 // The running program's executable.
 Result<std::filesystem::path> executable_path();
 

@@ -1,16 +1,116 @@
-// Placeholder bodies: this module is being written; every command answers "not available yet".
 #include "settings/settings.h"
 
+#include <optional>
+
 #include "lib/app.h"
+#include "notes/files.h"
+#include "notes/utf8.h"
+#include "platform/platform.h"
 
 namespace dp::settings {
-Settings parse_settings(std::string_view) { return {}; }
-std::string serialize_settings(const Settings&) { return {}; }
+
+namespace {
+
+constexpr std::string_view kFileName = "settings.json";
+
+// The record from a parsed file: an object with any of the three keys, or an
+// array of up to three values in the order shortcut, theme, offset.
+std::optional<Settings> read_settings(const Json& json) {
+  Settings settings;
+  auto take = [&](const Json& value, std::size_t field) {
+    switch (field) {
+      case 0:
+        if (!value.is_string()) return false;
+        settings.shortcut = value.get<std::string>();
+        return true;
+      case 1:
+        if (!value.is_string()) return false;
+        settings.theme = value.get<std::string>();
+        return true;
+      default:
+        if (!value.is_number()) return false;
+        settings.offsetX = value.get<double>();
+        return true;
+    }
+  };
+  if (json.is_object()) {
+    constexpr std::string_view keys[] = {"shortcut", "theme", "offsetX"};
+    for (std::size_t field = 0; field < 3; ++field) {
+      auto found = json.find(keys[field]);
+      if (found != json.end() && !take(*found, field)) return std::nullopt;
+    }
+    return settings;
+  }
+  if (json.is_array() && json.size() <= 3) {
+    for (std::size_t field = 0; field < json.size(); ++field)
+      if (!take(json[field], field)) return std::nullopt;
+    return settings;
+  }
+  return std::nullopt;
+}
+
+std::optional<Appearance> forced_appearance(std::string_view theme) {
+  if (theme == "light") return Appearance::light;
+  if (theme == "dark") return Appearance::dark;
+  return std::nullopt;
+}
+
+}  // namespace
+
+Settings parse_settings(std::string_view text) {
+  if (!notes::is_utf8(text)) return {};
+  auto json = parse_file_json(text);
+  if (!json) return {};
+  return read_settings(*json).value_or(Settings{});
+}
+
+std::string serialize_settings(const Settings& settings) {
+  // nlohmann writes a double as the shortest text that reads back the same,
+  // adds ".0" when that text has neither fraction nor exponent, and writes
+  // null for a value that is not finite.
+  return to_json(settings).dump(2, ' ', false, Json::error_handler_t::replace);
+}
+
 Json to_json(const Settings& s) { return Json{{"shortcut", s.shortcut}, {"theme", s.theme}, {"offsetX", s.offsetX}}; }
-Settings load_settings() { return {}; }
-Result<void> save_settings(const Settings&) { return fail("not available yet"); }
-void apply_theme(Platform&, std::string_view) {}
+
+Settings load_settings() {
+  auto folder = notes::app_data_folder();
+  if (!folder) return {};
+  auto file = notes::read_file(*folder / kFileName);
+  if (!file) return {};
+  return parse_settings(file->bytes);
+}
+
+Result<void> save_settings(const Settings& settings) {
+  auto folder = notes::app_data_folder();
+  if (!folder) return folder.failure();
+  return notes::write_atomically(*folder / kFileName, serialize_settings(settings));
+}
+
+void apply_theme(Platform& platform, std::string_view theme) {
+  if (!platform.has_panel()) return;
+  platform.set_panel_appearance(forced_appearance(theme).value_or(Appearance::system));
+}
+
 Settings get_settings(App& app) { return app.state->settings.get(); }
-Result<Settings> set_theme(App&, std::string_view) { return fail("not available yet"); }
-Result<Settings> reset_to_defaults(App&) { return fail("not available yet"); }
+
+Result<Settings> set_theme(App& app, std::string_view theme) {
+  if (theme != "system" && theme != "light" && theme != "dark") return fail("unknown theme: " + std::string(theme));
+  apply_theme(app.platform, theme);
+  return app.state->settings.with([&](Settings& settings) -> Result<Settings> {
+    settings.theme = std::string(theme);
+    if (auto saved = save_settings(settings); !saved) return saved.failure();
+    return settings;
+  });
+}
+
+Result<Settings> reset_to_defaults(App& app) {
+  apply_theme(app.platform, default_theme);
+  return app.state->settings.with([&](Settings& settings) -> Result<Settings> {
+    settings = Settings{};
+    if (auto saved = save_settings(settings); !saved) return saved.failure();
+    return settings;
+  });
+}
+
 }  // namespace dp::settings

@@ -1,6 +1,10 @@
 #include "platform/os.h"
 
+#include <fcntl.h>
+#include <stdio.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdlib>
 #include <fstream>
@@ -82,6 +86,19 @@ std::vector<std::string> clipboard_command() {
 }
 
 std::vector<std::string> open_command() { return {"xdg-open"}; }
+
+Result<bool> rename_unless_exists(const fs::path& from, const fs::path& to) {
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno == EEXIST) return false;
+  if (errno != EINVAL && errno != ENOSYS) return fail_errno();
+  // The file system cannot refuse atomically: check first, then rename.
+  std::error_code error;
+  if (fs::exists(fs::symlink_status(to, error))) return false;
+  if (error && error != std::errc::no_such_file_or_directory) return fail(error);
+  fs::rename(from, to, error);
+  if (error) return fail(error);
+  return true;
+}
 
 Result<fs::path> executable_path() {
   std::error_code error;

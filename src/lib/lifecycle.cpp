@@ -1,9 +1,83 @@
-// Placeholder bodies: this module is being written; every command answers "not available yet".
 #include "lib/lifecycle.h"
 
+#include <chrono>
+#include <string>
+
+#include "lib/app.h"
+#include "lib/menus.h"
+#include "lib/shortcut.h"
+#include "panel/pointer.h"
+#include "panel/visibility.h"
+#include "platform/platform.h"
+#include "settings/settings.h"
+#include "updates/update_flow.h"
+
 namespace dp {
-Result<void> start_up(App&) { return fail("not available yet"); }
-void request_quit(App&, bool) {}
-void quit(App&) {}
-void set_open_tasks(App&, std::uint32_t) {}
+
+namespace {
+
+constexpr std::chrono::milliseconds quit_safety_net{1500};
+
+PlatformHandlers handlers_for(App& app) {
+  return PlatformHandlers{
+      .menu_chosen = [&app](std::string_view id) { on_menu_event(app, id); },
+      .hotkey =
+          [&app](KeyState state) {
+            if (state == KeyState::pressed) panel::shortcut_toggle(app);
+          },
+      .status_item_clicked = [&app] { panel::toggle_panel(app); },
+      .panel_close_requested = [&app] { panel::begin_hide(app); },
+      .second_instance = [&app] { panel::show_panel(app); },
+  };
+}
+
+// Ends the run: a relaunch when an update asked for one, else exit code 0.
+void end_run(App& app) {
+  if (app.restart_after_quit.load())
+    app.platform.relaunch();
+  else
+    app.platform.exit(0);
+}
+
+}  // namespace
+
+Result<void> start_up(App& app) {
+  Platform& platform = app.platform;
+  platform.set_handlers(handlers_for(app));
+
+  platform.set_accessory_policy();
+  settings::Settings loaded = settings::load_settings();
+  register_stored_shortcut(app, loaded.shortcut);
+  app.state = std::make_unique<AppState>(loaded);
+
+  // The status item with its menu, the show/hide item first. A menu service
+  // that cannot take the accelerator gets the item without one.
+  auto created = platform.create_status_item(build_status_menu(true, loaded.shortcut));
+  if (!created) created = platform.create_status_item(build_status_menu(true, std::nullopt));
+  if (!created) return fail("could not create the status item: " + created.error());
+
+  // The panel's place among workspaces and window lists is fixed by the
+  // window's own hints when the shell makes it.
+  if (platform.has_panel()) settings::apply_theme(platform, loaded.theme);
+  platform.allow_cursor_in_background();
+  panel::start_pointer_watcher(app);
+  updates::start_background_checker(app);
+  panel::show_panel(app);
+  return {};
+}
+
+void request_quit(App& app, bool restart) {
+  if (restart) app.restart_after_quit.store(true);
+  app.platform.emit("quit-requested", nullptr);
+  // The page saves and then calls quit; a page that never answers does not
+  // keep the program alive.
+  app.platform.post_delayed(quit_safety_net, [&app] { end_run(app); });
+}
+
+void quit(App& app) { end_run(app); }
+
+void set_open_tasks(App& app, std::uint32_t count) {
+  app.platform.set_status_title(count > 0 ? std::to_string(count) : std::string());
+}
+
 }  // namespace dp

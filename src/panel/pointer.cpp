@@ -1,10 +1,82 @@
-// Placeholder bodies: this module is being written; every command answers "not available yet".
 #include "panel/pointer.h"
 
+#include <cmath>
+#include <limits>
+#include <memory>
+
 #include "lib/app.h"
+#include "panel/placement.h"
 
 namespace dp::panel {
+
+namespace {
+
+// Drops the fraction; clamps to 32 bits; a value that is no number gives 0.
+std::int32_t whole(double value) {
+  if (std::isnan(value)) return 0;
+  constexpr double low = std::numeric_limits<std::int32_t>::min();
+  constexpr double high = std::numeric_limits<std::int32_t>::max();
+  return static_cast<std::int32_t>(std::trunc(std::clamp(value, low, high)));
+}
+
+}  // namespace
+
 void set_content_bounds(App& app, ContentBounds bounds) { app.state->content_bounds.set(bounds); }
-void set_cursor(App&, std::string_view) {}
-void start_pointer_watcher(App&) {}
+
+CursorShape cursor_for(std::string_view name) {
+  if (name == "pointer") return CursorShape::pointer;
+  if (name == "grab") return CursorShape::open_hand;
+  if (name == "grabbing") return CursorShape::closed_hand;
+  if (name == "text") return CursorShape::text;
+  return CursorShape::arrow;
+}
+
+void set_cursor(App& app, std::string_view name) { app.platform.set_cursor(cursor_for(name)); }
+
+bool over_content(const ContentBounds& b, double x, double y, double w, double h) {
+  return 0 <= x && x < w && 0 <= y && y < h && x >= b.left && y >= b.top && (b.right <= 0 || x < b.right) &&
+         (b.bottom <= 0 || y < b.bottom);
+}
+
+void PointerWatcher::tick() {
+  Platform& platform = app_.platform;
+  if (!platform.has_panel()) return;
+  auto visible = platform.panel_visible();
+  if (!visible || !*visible) return;
+
+  auto point = cursor_point(platform);
+  auto frame = platform.panel_outer_frame();
+  auto scale = platform.panel_scale();
+  if (!point || !frame || !scale || *scale <= 0) return;
+  const double s = *scale;
+  const double x = point->x - frame->x / s;
+  const double y = point->y - frame->y / s;
+  const bool over = over_content(app_.state->content_bounds.get(), x, y, frame->width / s, frame->height / s);
+
+  // While a button is held the window keeps what it has: a drag that began
+  // on the content keeps its events, a press outside stays with the window below.
+  const bool wanted = !over;
+  if (wanted != click_through_) {
+    auto buttons = platform.mouse_buttons_down();
+    if (buttons && !*buttons) {
+      platform.set_panel_ignores_mouse(wanted);
+      click_through_ = wanted;
+    }
+  }
+
+  std::optional<std::pair<std::int32_t, std::int32_t>> hover;
+  if (over) {
+    auto key = platform.panel_is_key();
+    if (!key || !*key) hover = std::pair{whole(x), whole(y)};
+  }
+  if (hover != last_hover_) {
+    platform.emit("native-hover", hover ? Json::array({hover->first, hover->second}) : Json(nullptr));
+    last_hover_ = hover;
+  }
+}
+
+void start_pointer_watcher(App& app) {
+  app.platform.run_periodically(watcher_period, [watcher = std::make_shared<PointerWatcher>(app)] { watcher->tick(); });
+}
+
 }  // namespace dp::panel

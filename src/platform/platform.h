@@ -80,6 +80,9 @@ class Platform {
   // Runs a task on the UI thread once the delay has passed (a detached
   // sleeper that then posts), whatever the UI thread does meanwhile.
   virtual void post_delayed(std::chrono::milliseconds delay, std::function<void()> task) = 0;
+  // Calls tick every period on a worker thread of its own, for the life of
+  // the process (the pointer watcher).
+  virtual void run_periodically(std::chrono::milliseconds period, std::function<void()> tick) = 0;
   // Delivers a host event to the page. Events nobody listens to are dropped.
   virtual void emit(std::string_view event, const Json& payload) = 0;
   // No dock/taskbar presence; the program lives in the status area.

@@ -57,6 +57,12 @@ class FakePlatform : public Platform {
   int relaunches = 0;
   std::vector<std::pair<std::string, std::string>> messages;  // title, text
   std::vector<std::string> questions;                        // titles
+  // Work started with run_periodically; the test calls tick() itself.
+  struct Periodic {
+    std::chrono::milliseconds period;
+    std::function<void()> tick;
+  };
+  std::vector<Periodic> periodic;
 
   // ---- time ----
   std::chrono::milliseconds now{0};
@@ -96,6 +102,9 @@ class FakePlatform : public Platform {
     auto when = now + delay;
     auto at = std::find_if(tasks_.begin(), tasks_.end(), [&](const auto& t) { return t.first > when; });
     tasks_.insert(at, {when, std::move(task)});
+  }
+  void run_periodically(std::chrono::milliseconds period, std::function<void()> tick) override {
+    periodic.push_back({period, std::move(tick)});
   }
   void emit(std::string_view event, const Json& payload) override {
     std::lock_guard lock(mutex_);

@@ -1,0 +1,127 @@
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "app_config.h"
+#include "platform/gtk/gtk.platform.h"
+#include "platform/os.h"
+
+namespace dp::gtk {
+
+namespace {
+
+using Task = std::function<void()>;
+
+gboolean run_task_once(gpointer data) {
+  (*static_cast<Task*>(data))();
+  return G_SOURCE_REMOVE;
+}
+
+void delete_task(gpointer data) { std::unique_ptr<Task>(static_cast<Task*>(data)); }
+
+gpointer hand_over(Task task) { return std::make_unique<Task>(std::move(task)).release(); }
+
+}  // namespace
+
+GtkPlatform::GtkPlatform(std::vector<std::string> argv, Options options)
+    : argv_(std::move(argv)), options_(options), ui_thread_(std::this_thread::get_id()) {
+  // XWayland included: the panel relies on X11 window types, input shapes and
+  // positioning, which Wayland does not give to clients.
+  gdk_set_allowed_backends("x11");
+  // One instance per user: a second launch activates the first one.
+  application_ = adopt(gtk_application_new(std::string(config::bundle_id).c_str(), G_APPLICATION_DEFAULT_FLAGS));
+  g_signal_connect_swapped(application_.get(), "startup",
+                           G_CALLBACK(+[](GtkPlatform* self) { self->on_startup(); }), this);
+  g_signal_connect_swapped(application_.get(), "activate",
+                           G_CALLBACK(+[](GtkPlatform* self) { self->on_activate(); }), this);
+}
+
+GtkPlatform::~GtkPlatform() = default;
+
+int GtkPlatform::run(std::function<Result<void>()> setup) {
+  setup_ = std::move(setup);
+  // Our own options are read by main(); GApplication sees only the program name.
+  char* program = argv_.empty() ? nullptr : argv_.front().data();
+  char* args[] = {program, nullptr};
+  int status = g_application_run(G_APPLICATION(application_.get()), program ? 1 : 0, args);
+  return status != 0 ? status : exit_code_;
+}
+
+void GtkPlatform::on_startup() {
+  // The program lives in the tray; only exit() ends it, not the last window.
+  g_application_hold(G_APPLICATION(application_.get()));
+  create_panel_window();
+  create_web_view();
+}
+
+void GtkPlatform::on_activate() {
+  if (started_) {
+    if (handlers_.second_instance) handlers_.second_instance();
+    return;
+  }
+  started_ = true;
+  if (auto result = setup_(); !result) {
+    std::fprintf(stderr, "%s: running the application failed: %s\n", std::string(config::product_name).c_str(),
+                 result.error().c_str());
+    exit_code_ = 1;
+    g_application_quit(G_APPLICATION(application_.get()));
+  }
+}
+
+void GtkPlatform::set_handlers(PlatformHandlers handlers) { handlers_ = std::move(handlers); }
+
+void GtkPlatform::post_to_main(std::function<void()> task) {
+  g_idle_add_full(G_PRIORITY_DEFAULT, run_task_once, hand_over(std::move(task)), delete_task);
+}
+
+void GtkPlatform::post_delayed(std::chrono::milliseconds delay, std::function<void()> task) {
+  // A timer of the UI thread's loop: it needs no thread of its own and still
+  // fires while a menu or dialog runs its nested loop.
+  g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(delay.count()), run_task_once,
+                     hand_over(std::move(task)), delete_task);
+}
+
+void GtkPlatform::run_periodically(std::chrono::milliseconds period, std::function<void()> tick) {
+  // Its own thread, so that the ticks' waits for the UI thread never stall it.
+  std::thread([period, tick = std::move(tick)] {
+    for (;;) {
+      std::this_thread::sleep_for(period);
+      tick();
+    }
+  }).detach();
+}
+
+// Nothing to do on X11: the panel is kept off task bars and pagers by its
+// window hints, and cursors show whichever program is active.
+void GtkPlatform::set_accessory_policy() {}
+void GtkPlatform::allow_cursor_in_background() {}
+
+void GtkPlatform::exit(int code) {
+  post_to_main([this, code] {
+    exit_code_ = code;
+    g_application_quit(G_APPLICATION(application_.get()));
+  });
+}
+
+void GtkPlatform::relaunch() {
+  post_to_main([this] {
+    auto program = os::executable_path();
+    if (!program) {
+      std::fprintf(stderr, "relaunch failed: %s\n", program.error().c_str());
+      return;
+    }
+    // The new image inherits no open file: GLib, Xlib and WebKit open theirs
+    // close-on-exec, so the bus name and the X connection are released for it.
+    std::vector<char*> args;
+    for (auto& arg : argv_) args.push_back(arg.data());
+    args.push_back(nullptr);
+    std::fflush(nullptr);
+    execv(program->c_str(), args.data());
+    std::fprintf(stderr, "relaunch failed: %s\n", std::strerror(errno));
+  });
+}
+
+}  // namespace dp::gtk

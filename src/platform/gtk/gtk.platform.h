@@ -1,0 +1,166 @@
+// The Linux desktop: GTK 3 on X11 with one WebKitGTK web view for the whole run.
+//
+// The implementation is split by concern:
+//   gtk.application.cpp  the application, one instance per user, the UI thread
+//   gtk.window.cpp       the panel window: attributes, geometry, focus, input shape
+//   gtk.webview.cpp      the web view: embedded page, command bridge, events, automation
+//   gtk.monitors.cpp     monitors, the pointer and the cursor
+//   gtk.status_item.cpp, gtk.menus.cpp, x11.hotkeys.cpp, gtk.dialogs.cpp
+//                        the tray, menus, global shortcut and dialogs
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <future>
+#include <string>
+#include <thread>
+#include <type_traits>
+#include <vector>
+
+#include "platform/gtk/gtk.object.h"
+#include "platform/platform.h"
+
+namespace dp::gtk {
+
+struct Options {
+  // Lets WebKitWebDriver drive the panel's web view (end-to-end tests).
+  bool automation = false;
+};
+
+class GtkPlatform final : public Platform {
+ public:
+  // Must be made before anything else touches GTK: it fixes the X11 backend.
+  GtkPlatform(std::vector<std::string> argv, Options options);
+  ~GtkPlatform() override;
+  GtkPlatform(const GtkPlatform&) = delete;
+  GtkPlatform& operator=(const GtkPlatform&) = delete;
+
+  // Runs the application until exit() and answers the exit code. In the
+  // first instance, `setup` runs once on the UI thread after the panel window
+  // and its web view exist (hidden); a failure ends the run with a message.
+  // A later launch hands over to the first instance and answers 0.
+  int run(std::function<Result<void>()> setup);
+
+  void set_handlers(PlatformHandlers handlers) override;
+
+  // Answers the page's calls (the command bridge); runs on the UI thread.
+  using CommandHandler = std::function<Result<Json>(std::string_view command, const Json& args)>;
+  void set_command_handler(CommandHandler handler);
+
+  // ---- application ----
+  void post_to_main(std::function<void()> task) override;
+  void post_delayed(std::chrono::milliseconds delay, std::function<void()> task) override;
+  void run_periodically(std::chrono::milliseconds period, std::function<void()> tick) override;
+  void emit(std::string_view event, const Json& payload) override;
+  void set_accessory_policy() override;
+  void allow_cursor_in_background() override;
+  void exit(int code) override;
+  void relaunch() override;
+  void show_about() override;
+
+  // ---- the panel window ----
+  bool has_panel() override;
+  std::optional<bool> panel_visible() override;
+  std::optional<bool> panel_is_key() override;
+  void show_panel_window() override;
+  void focus_panel_window() override;
+  void hide_panel_window() override;
+  void set_panel_size(double width, double height) override;
+  void set_panel_position(double x, double y) override;
+  std::optional<PixelRect> panel_outer_frame() override;
+  std::optional<double> panel_scale() override;
+  std::optional<Monitor> panel_monitor() override;
+  void set_panel_ignores_mouse(bool ignore) override;
+  void set_panel_appearance(Appearance appearance) override;
+
+  // ---- monitors, pointer, cursor ----
+  std::optional<std::vector<Monitor>> monitors() override;
+  std::optional<Monitor> main_monitor() override;
+  std::optional<Point> pointer_position() override;
+  std::optional<bool> mouse_buttons_down() override;
+  void set_cursor(CursorShape shape) override;
+
+  // ---- status item and menus ----
+  Result<void> create_status_item(const Menu& menu) override;
+  void set_status_title(std::string_view title) override;
+  void set_toggle_accelerator(std::string_view accelerator) override;
+  Result<void> popup_menu(const Menu& menu) override;
+
+  // ---- global shortcut ----
+  Result<void> register_hotkey(std::string_view accelerator) override;
+  void unregister_hotkeys() override;
+
+  // ---- dialogs ----
+  void show_message(DialogStyle style, std::string_view title, std::string_view text) override;
+  bool ask(std::string_view title, std::string_view text, std::string_view confirm,
+           std::string_view cancel) override;
+
+  // For the backend's own pieces (tray, menus, hotkeys, dialogs).
+  GtkWindow* panel_window() const { return window_; }
+  const PlatformHandlers& handlers() const { return handlers_; }
+  bool on_ui_thread() const { return std::this_thread::get_id() == ui_thread_; }
+
+  // Runs fn on the UI thread and waits for its answer; inline when already there.
+  template <class Fn>
+  auto on_ui(Fn&& fn) -> std::invoke_result_t<Fn&> {
+    using R = std::invoke_result_t<Fn&>;
+    if (on_ui_thread()) return fn();
+    std::promise<R> promise;
+    auto answer = promise.get_future();
+    post_to_main([&] {
+      if constexpr (std::is_void_v<R>) {
+        fn();
+        promise.set_value();
+      } else {
+        promise.set_value(fn());
+      }
+    });
+    return answer.get();
+  }
+
+  // Runs fn on the UI thread: inline when already there, else posted (no wait).
+  template <class Fn>
+  void on_ui_later(Fn&& fn) {
+    if (on_ui_thread())
+      fn();
+    else
+      post_to_main(std::forward<Fn>(fn));
+  }
+
+ private:
+  // gtk.application.cpp
+  void on_startup();
+  void on_activate();
+  // gtk.window.cpp
+  void create_panel_window();
+  void focus_now();
+  // gtk.webview.cpp
+  void create_web_view();
+  void serve_asset(WebKitURISchemeRequest* request);
+  void on_script_message(JSCValue* message, WebKitScriptMessageReply* reply);
+  void emit_now(const std::string& event, const std::string& payload_json);
+  void on_automation_started(WebKitAutomationSession* session);
+  // gtk.monitors.cpp
+  GdkMonitor* monitor_of_panel() const;
+  Monitor describe(GdkMonitor* monitor) const;
+
+  std::vector<std::string> argv_;
+  Options options_;
+  std::thread::id ui_thread_;
+  PlatformHandlers handlers_;
+  CommandHandler command_handler_;
+  Ref<GtkApplication> application_;
+  std::function<Result<void>()> setup_;
+  int exit_code_ = 0;
+  bool started_ = false;
+
+  GtkWindow* window_ = nullptr;  // owned by GTK (a toplevel); lives for the run
+  WebKitWebView* view_ = nullptr;  // owned by the window
+  Ref<WebKitWebContext> web_context_;
+  Ref<WebKitUserContentManager> content_manager_;
+  bool focus_when_mapped_ = false;
+  bool prefers_dark_initially_ = false;
+};
+
+}  // namespace dp::gtk

@@ -1,0 +1,202 @@
+#include <libsoup/soup.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <string>
+
+#include "app_config.h"
+#include "embedded_assets.h"
+#include "platform/gtk/gtk.platform.h"
+
+namespace dp::gtk {
+
+namespace {
+
+constexpr std::string_view page_origin = "app://local/";
+constexpr std::string_view page_entry = "app://local/index.html";
+
+// The page's bridge module installs window.__driftpocket; until then events
+// are dropped. The payload travels as JSON text and is parsed by the page:
+// data is never spliced into script source.
+constexpr const char* dispatch_script = "window.__driftpocket?.dispatch(event, JSON.parse(payload));";
+
+Result<std::string> gunzip(const assets::Asset& asset) {
+  std::string out(asset.size, '\0');
+  z_stream stream{};
+  if (inflateInit2(&stream, 15 + 16) != Z_OK) return fail("cannot decompress " + std::string(asset.path));
+  stream.next_in = const_cast<Bytef*>(asset.gzip.data());
+  stream.avail_in = static_cast<uInt>(asset.gzip.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  int status = inflate(&stream, Z_FINISH);
+  inflateEnd(&stream);
+  if (status != Z_STREAM_END || stream.total_out != asset.size)
+    return fail("damaged page file " + std::string(asset.path));
+  return out;
+}
+
+void finish_with_error(WebKitURISchemeRequest* request, GIOErrorEnum code, const std::string& message) {
+  ErrorPtr error(g_error_new_literal(G_IO_ERROR, code, message.c_str()));
+  webkit_uri_scheme_request_finish_error(request, error.get());
+}
+
+}  // namespace
+
+void GtkPlatform::set_command_handler(CommandHandler handler) { command_handler_ = std::move(handler); }
+
+void GtkPlatform::create_web_view() {
+  web_context_ = adopt(webkit_web_context_new());
+  WebKitWebContext* context = web_context_.get();
+  // One page for the life of the process: keep WebKit's caches minimal.
+  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  webkit_web_context_register_uri_scheme(
+      context, "app",
+      +[](WebKitURISchemeRequest* request, gpointer self) { static_cast<GtkPlatform*>(self)->serve_asset(request); },
+      this, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, "app");
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "app");
+  if (options_.automation) {
+    webkit_web_context_set_automation_allowed(context, TRUE);
+    g_signal_connect_swapped(context, "automation-started",
+                             G_CALLBACK(+[](GtkPlatform* self, WebKitAutomationSession* session) {
+                               self->on_automation_started(session);
+                             }),
+                             this);
+  }
+
+  content_manager_ = adopt(webkit_user_content_manager_new());
+  webkit_user_content_manager_register_script_message_handler_with_reply(content_manager_.get(), "driftpocket",
+                                                                          nullptr);
+  g_signal_connect_swapped(content_manager_.get(), "script-message-with-reply-received::driftpocket",
+                           G_CALLBACK(+[](GtkPlatform* self, JSCValue* message, WebKitScriptMessageReply* reply)
+                                          -> gboolean {
+                             self->on_script_message(message, reply);
+                             return TRUE;
+                           }),
+                           this);
+
+  GtkWidget* widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                                              content_manager_.get(), "is-controlled-by-automation",
+                                              options_.automation ? TRUE : FALSE, nullptr));
+  view_ = WEBKIT_WEB_VIEW(widget);
+  GdkRGBA transparent{0, 0, 0, 0};
+  webkit_web_view_set_background_color(view_, &transparent);
+
+  WebKitSettings* settings = webkit_web_view_get_settings(view_);
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+
+  // The page stays the page: links are opened by the page through open_url,
+  // never by navigating the panel.
+  g_signal_connect(widget, "decide-policy",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                  gpointer) -> gboolean {
+                     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+                       webkit_policy_decision_ignore(decision);
+                       return TRUE;
+                     }
+                     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+                     auto* action = webkit_navigation_policy_decision_get_navigation_action(
+                         WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+                     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+                     if (uri && std::string_view(uri).starts_with(page_origin)) return FALSE;
+                     webkit_policy_decision_ignore(decision);
+                     return TRUE;
+                   }),
+                   nullptr);
+  // Only the automation session closes the view (when its test ends).
+  g_signal_connect_swapped(widget, "close", G_CALLBACK(+[](GtkPlatform* self) {
+                             if (self->options_.automation) self->exit(0);
+                           }),
+                           this);
+
+  gtk_container_add(GTK_CONTAINER(window_), widget);
+  gtk_widget_show(widget);
+  webkit_web_view_load_uri(view_, page_entry.data());
+}
+
+void GtkPlatform::serve_asset(WebKitURISchemeRequest* request) {
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  if (!uri || !std::string_view(uri).starts_with(page_origin)) {
+    finish_with_error(request, G_IO_ERROR_NOT_FOUND, std::string("not a page address: ") + (uri ? uri : ""));
+    return;
+  }
+  std::string path = webkit_uri_scheme_request_get_path(request);
+  if (!path.empty() && path.front() == '/') path.erase(0, 1);
+  if (path.empty()) path = "index.html";
+  auto asset = assets::find(path);
+  if (!asset) {
+    finish_with_error(request, G_IO_ERROR_NOT_FOUND, "no page file " + path);
+    return;
+  }
+  auto bytes = gunzip(*asset);
+  if (!bytes) {
+    finish_with_error(request, G_IO_ERROR_INVALID_DATA, bytes.error());
+    return;
+  }
+  const std::size_t length = bytes->size();
+  BytesPtr body(g_bytes_new(bytes->data(), length));
+  auto stream = adopt(g_memory_input_stream_new_from_bytes(body.get()));
+  auto response = adopt(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(length)));
+  std::string type(asset->mime_type);
+  if (type.starts_with("text/")) type += "; charset=utf-8";
+  webkit_uri_scheme_response_set_content_type(response.get(), type.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Security-Policy",
+                              std::string(config::content_security_policy).c_str());
+  soup_message_headers_append(headers, "Content-Type", type.c_str());
+  webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+void GtkPlatform::on_script_message(JSCValue* message, WebKitScriptMessageReply* reply) {
+  OwnedText text(jsc_value_to_json(message, 0));
+  Json call = Json::parse(text ? text.get() : "null", nullptr, false);
+  if (!call.is_object() || !call.contains("command") || !call["command"].is_string()) {
+    webkit_script_message_reply_return_error_message(reply, "a call needs a command name");
+    return;
+  }
+  Json args = call.contains("args") ? call["args"] : Json(nullptr);
+  if (!command_handler_) {
+    webkit_script_message_reply_return_error_message(reply, "the host is not ready");
+    return;
+  }
+  auto answer = command_handler_(call["command"].get<std::string>(), args);
+  if (!answer) {
+    webkit_script_message_reply_return_error_message(reply, answer.error().c_str());
+    return;
+  }
+  std::string json = answer->dump();
+  auto value = adopt(jsc_value_new_from_json(jsc_value_get_context(message), json.c_str()));
+  webkit_script_message_reply_return_value(reply, value.get());
+}
+
+void GtkPlatform::emit(std::string_view event, const Json& payload) {
+  on_ui_later([this, name = std::string(event), json = payload.dump()] { emit_now(name, json); });
+}
+
+void GtkPlatform::emit_now(const std::string& event, const std::string& payload_json) {
+  if (!view_) return;
+  GVariantBuilder arguments;
+  g_variant_builder_init(&arguments, G_VARIANT_TYPE("a{sv}"));
+  g_variant_builder_add(&arguments, "{sv}", "event", g_variant_new_string(event.c_str()));
+  g_variant_builder_add(&arguments, "{sv}", "payload", g_variant_new_string(payload_json.c_str()));
+  webkit_web_view_call_async_javascript_function(view_, dispatch_script, -1, g_variant_builder_end(&arguments),
+                                                 nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+void GtkPlatform::on_automation_started(WebKitAutomationSession* session) {
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, std::string(config::product_name).c_str());
+  unsigned major = 0, minor = 0, micro = 0;
+  std::sscanf(config::version.data(), "%u.%u.%u", &major, &minor, &micro);
+  webkit_application_info_set_version(info, major, minor, micro);
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  // The driver gets the panel's own view, not a new window.
+  g_signal_connect_swapped(session, "create-web-view",
+                           G_CALLBACK(+[](GtkPlatform* self) -> WebKitWebView* { return self->view_; }), this);
+}
+
+}  // namespace dp::gtk

@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include "lib/app.h"
+#include "lib/bridge.h"
+#include "lib/lifecycle.h"
+#include "support/data_folder.h"
+#include "support/fake_platform.h"
+
+namespace dp {
+namespace {
+
+using namespace std::chrono_literals;
+
+class Lifecycle : public testing::DataFolderTest {
+ protected:
+  testing::FakePlatform platform;
+  App app{platform};
+};
+
+TEST_F(Lifecycle, StartUpBringsUpStateStatusItemWatcherAndAVisibleFocusedPanel) {
+  put("settings.json", R"({"shortcut": "Ctrl+Alt+KeyK", "theme": "dark", "offsetX": 100})");
+  ASSERT_TRUE(start_up(app));
+
+  ASSERT_TRUE(app.state);
+  EXPECT_EQ(app.state->settings.get().shortcut, "Ctrl+Alt+KeyK");
+  EXPECT_EQ(app.state->hide_generation, 1u);  // the first show
+  EXPECT_FALSE(app.state->hiding);
+  EXPECT_EQ(platform.registered_hotkeys, std::vector<std::string>{"Ctrl+Alt+KeyK"});
+  ASSERT_TRUE(platform.status_menu);
+  ASSERT_FALSE(platform.status_menu->empty());
+  EXPECT_EQ(platform.status_menu->front().id, "toggle");
+  EXPECT_EQ(platform.status_menu->front().accelerator, "Ctrl+Alt+KeyK");
+  EXPECT_EQ(platform.status_title, "");
+  EXPECT_EQ(platform.appearance, Appearance::dark);
+  EXPECT_EQ(platform.periodic.size(), 1u);
+  EXPECT_EQ(platform.calls, (std::vector<std::string>{"accessory", "cursor-in-background", "size 424x900",
+                                                      "position 940,0", "show", "focus"}));
+  EXPECT_EQ(platform.visible, true);
+  EXPECT_EQ(platform.key, true);
+  EXPECT_EQ(platform.event_names(), (std::vector<std::string>{"panel-margins", "panel-shown"}));
+  // Start-up never writes the settings file.
+  EXPECT_EQ(read("settings.json"), R"({"shortcut": "Ctrl+Alt+KeyK", "theme": "dark", "offsetX": 100})");
+}
+
+TEST_F(Lifecycle, StartUpWiresThePlatformsHandlersToTheCore) {
+  ASSERT_TRUE(start_up(app));
+  platform.events.clear();
+  platform.handlers.panel_close_requested();
+  EXPECT_EQ(platform.event_names(), std::vector<std::string>{"panel-hiding"});
+  platform.handlers.second_instance();
+  EXPECT_EQ(platform.event_names().back(), "panel-shown");
+  platform.handlers.status_item_clicked();
+  EXPECT_EQ(platform.event_names().back(), "panel-hiding");
+  platform.advance(500ms);
+  EXPECT_EQ(platform.visible, false);
+  platform.handlers.hotkey(KeyState::released);
+  EXPECT_EQ(platform.visible, false);
+  platform.handlers.hotkey(KeyState::pressed);
+  EXPECT_EQ(platform.visible, true);
+}
+
+TEST_F(Lifecycle, ARefusedShortcutDoesNotStopStartUp) {
+  platform.refused_hotkeys["Alt+Cmd+KeyN"] = "Unable to register hotkey: taken";
+  ::testing::internal::CaptureStderr();
+  auto started = start_up(app);
+  std::string err = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(started);
+  EXPECT_NE(err.find("Unable to register hotkey: taken"), std::string::npos);
+  EXPECT_EQ(platform.visible, true);
+  EXPECT_EQ(platform.status_menu->front().accelerator, "Alt+Cmd+KeyN");
+}
+
+TEST_F(Lifecycle, AStatusItemThatCannotBeMadeFailsStartUpWithItsText) {
+  platform.status_item_result = fail("no status notifier host");
+  auto started = start_up(app);
+  ASSERT_FALSE(started);
+  EXPECT_NE(started.error().find("no status notifier host"), std::string::npos);
+  EXPECT_EQ(platform.visible, false);
+  EXPECT_TRUE(platform.periodic.empty());
+}
+
+TEST_F(Lifecycle, OpenTasksBecomeTheStatusTitle) {
+  ASSERT_TRUE(start_up(app));
+  ASSERT_TRUE(dispatch(app, "set_open_tasks", Json{{"count", 12}}));
+  EXPECT_EQ(platform.status_title, "12");
+  ASSERT_TRUE(dispatch(app, "set_open_tasks", Json{{"count", 0}}));
+  EXPECT_EQ(platform.status_title, "");
+}
+
+struct QuitCase {
+  std::string name;
+  bool restart;
+  bool page_answers;
+  int relaunches;
+  std::optional<int> exit_code;
+};
+
+class Quitting : public Lifecycle, public ::testing::WithParamInterface<QuitCase> {};
+
+TEST_P(Quitting, GoesThroughThePageWithASafetyNet) {
+  const auto& c = GetParam();
+  ASSERT_TRUE(start_up(app));
+  platform.events.clear();
+  request_quit(app, c.restart);
+  EXPECT_EQ(platform.event_names(), std::vector<std::string>{"quit-requested"});
+  EXPECT_EQ(platform.events[0].payload, Json(nullptr));
+  // The program keeps running normally while the page saves.
+  ASSERT_TRUE(dispatch(app, "hide_panel", Json::object()));
+  platform.advance(1499ms);
+  if (c.page_answers) {
+    ASSERT_TRUE(dispatch(app, "quit", Json::object()));
+  } else {
+    EXPECT_FALSE(platform.exit_code);
+    EXPECT_EQ(platform.relaunches, 0);
+    platform.advance(1ms);
+  }
+  EXPECT_EQ(platform.exit_code, c.exit_code);
+  EXPECT_EQ(platform.relaunches, c.relaunches);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Quitting,
+                         ::testing::Values(QuitCase{"page_answers", false, true, 0, 0},
+                                           QuitCase{"page_silent", false, false, 0, 0},
+                                           QuitCase{"update_page_answers", true, true, 1, std::nullopt},
+                                           QuitCase{"update_page_silent", true, false, 1, std::nullopt}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(Lifecycle, QuitWithoutARequestExitsAtOnce) {
+  ASSERT_TRUE(start_up(app));
+  ASSERT_TRUE(dispatch(app, "quit", Json::object()));
+  EXPECT_EQ(platform.exit_code, 0);
+}
+
+}  // namespace
+}  // namespace dp

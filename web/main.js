@@ -1,1 +1,4 @@
 // Entry point of the page.
+import { start } from './board.js';
+
+start();

@@ -1,0 +1,103 @@
+// Launches Debian's Chromium (never a downloaded one) and opens the bundled
+// page, either on its own (browser fallback) or with a stubbed host bridge.
+import { chromium } from 'playwright-core';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, existsSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve, dirname } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { serve } from './server.js';
+
+const repo = resolve(dirname(fileURLToPath(import.meta.url)), '../../..');
+
+// The bundle under test: the build's copy when ctest names it, else a fresh one.
+function distFolder() {
+  const given = process.env.DRIFTPOCKET_WEB_DIST;
+  if (given && existsSync(join(given, 'app.js'))) return resolve(given);
+  const out = mkdtempSync(join(tmpdir(), 'driftpocket-web-'));
+  execFileSync(process.execPath, [join(repo, 'web/build.mjs'), out], { stdio: 'inherit' });
+  return out;
+}
+
+let shared;
+export async function startBrowser() {
+  if (shared) return shared;
+  const server = await serve(distFolder());
+  const browser = await chromium.launch({
+    executablePath: '/usr/bin/chromium',
+    args: [
+      '--headless',
+      '--no-sandbox',
+      '--disable-gpu',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--no-first-run',
+      '--disable-sync',
+    ],
+  });
+  shared = {
+    url: server.url,
+    browser,
+    async close() {
+      await browser.close();
+      await server.close();
+      shared = undefined;
+    },
+  };
+  return shared;
+}
+
+// Stands in for the host's bridge: records every command and answers from a
+// table of handlers given as source text (it runs inside the page).
+function bridgeStub(handlers) {
+  return `(() => {
+    const handlers = ${handlers};
+    window.__calls = [];
+    window.webkit = { messageHandlers: { driftpocket: { postMessage(message) {
+      window.__calls.push(JSON.parse(JSON.stringify(message)));
+      const handler = handlers[message.command];
+      try {
+        return Promise.resolve(handler ? handler(message.args) : null);
+      } catch (error) {
+        return Promise.reject(String(error.message ?? error));
+      }
+    } } } };
+  })();`;
+}
+
+export const DEFAULT_HANDLERS = `{
+  list_notes: () => window.__notes ?? [],
+  get_settings: () => ({ shortcut: 'Alt+Cmd+KeyN', theme: 'system', offsetX: 0 }),
+  save_note: () => 1,
+}`;
+
+// Opens the page in a fresh context. options.host: handler table source
+// (turns host mode on); options.notes: stored cards; options.init: extra
+// script run before the page.
+export async function openPage({ host, notes, init, storage } = {}) {
+  const { browser, url } = await startBrowser();
+  const context = await browser.newContext({ viewport: { width: 420, height: 900 } });
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error));
+  if (host) {
+    await page.addInitScript(bridgeStub(host));
+    if (notes) await page.addInitScript((stored) => { window.__notes = stored; }, notes);
+  } else if (notes || storage) {
+    await page.addInitScript(
+      ([stored, extra]) => {
+        if (sessionStorage.getItem('seeded')) return;
+        sessionStorage.setItem('seeded', '1');
+        if (stored) localStorage.setItem('notes', JSON.stringify(stored));
+        for (const [key, value] of Object.entries(extra ?? {})) localStorage.setItem(key, value);
+      },
+      [notes, storage],
+    );
+  }
+  if (init) await page.addInitScript(init);
+  await page.goto(url);
+  await page.waitForSelector('body[data-board="ready"]');
+  page.errors = errors;
+  page.closeAll = () => context.close();
+  return page;
+}

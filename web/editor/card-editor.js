@@ -1,0 +1,131 @@
+// One card's rich-text editor, configured for its kind: a free note or a
+// task list.
+import { Editor } from '@tiptap/core';
+import StarterKit from '@tiptap/starter-kit';
+import TaskList from '@tiptap/extension-task-list';
+import TaskItem from '@tiptap/extension-task-item';
+import { Placeholder } from '@tiptap/extensions';
+import { Markdown } from '@tiptap/markdown';
+import { Marked } from 'marked';
+import { AllSelection, Selection, TextSelection } from '@tiptap/pm/state';
+import { getMarkRange } from '@tiptap/core';
+import { markEmptyTasks, removeEmptyTaskMarkers } from '../card-format.js';
+import { CardHeading, CardParagraph, CardUnderline, RawHtmlBlocks, RawMarkdown } from './markdown.js';
+import { TaskDocument, TaskLineBreak } from './task-document.js';
+import { MoveListItem } from './move-list-item.js';
+import { RowSelection } from './row-selection.js';
+import { RowCommands } from './row-commands.js';
+import { CurrentRow } from './current-row.js';
+import { SelectionMarker } from './selection-marker.js';
+import { handlePaste } from './paste.js';
+import { cardKeyHandler } from './keys.js';
+
+const INPUT_ATTRIBUTES = {
+  spellcheck: 'false',
+  autocorrect: 'off',
+  autocapitalize: 'off',
+  autocomplete: 'off',
+  writingsuggestions: 'false',
+};
+
+const EMPTY_TASK_DOCUMENT = {
+  type: 'doc',
+  content: [
+    { type: 'taskList', content: [{ type: 'taskItem', attrs: { checked: false }, content: [{ type: 'paragraph' }] }] },
+  ],
+};
+
+function extensionsFor(kind) {
+  const tasks = kind === 'tasks';
+  return [
+    StarterKit.configure({
+      document: tasks ? false : undefined,
+      paragraph: false,
+      hardBreak: tasks ? false : undefined,
+      underline: false,
+      heading: false,
+      link: { openOnClick: false, autolink: true, linkOnPaste: true, defaultProtocol: 'https' },
+      trailingNode: false,
+    }),
+    CardParagraph,
+    CardHeading,
+    CardUnderline,
+    RawMarkdown,
+    RawHtmlBlocks,
+    ...(tasks ? [TaskDocument, TaskLineBreak] : []),
+    TaskList,
+    TaskItem.configure({ nested: !tasks }),
+    Placeholder.configure(
+      tasks
+        ? { includeChildren: true, showOnlyCurrent: false, placeholder: 'Add task' }
+        : { showOnlyCurrent: true, placeholder: ({ editor }) => (editor.isEmpty ? 'Write something…' : '') },
+    ),
+    MoveListItem,
+    RowSelection,
+    RowCommands,
+    CurrentRow,
+    SelectionMarker,
+    // Each editor gets its own tokenizer set; a shared one grows with every card.
+    Markdown.configure({ marked: new Marked() }),
+  ];
+}
+
+function collapseToEnd(editor) {
+  const { state, view } = editor;
+  const { selection } = state;
+  if (selection.empty) return;
+  const end =
+    selection instanceof AllSelection
+      ? Selection.atEnd(state.doc)
+      : Selection.near(state.doc.resolve(selection.to), -1);
+  view.dispatch(state.tr.setSelection(end));
+}
+
+export function createCardEditor(element, kind, body, callbacks) {
+  const tasks = kind === 'tasks';
+  const blankTasks = tasks && !body.trim();
+  let editor;
+  editor = new Editor({
+    element,
+    extensions: extensionsFor(kind),
+    content: blankTasks ? EMPTY_TASK_DOCUMENT : tasks ? markEmptyTasks(body) : body,
+    contentType: blankTasks ? 'json' : 'markdown',
+    enableInputRules: ['bold', 'italic'],
+    editorProps: {
+      attributes: INPUT_ATTRIBUTES,
+      handlePaste: (view, event) => handlePaste(view, event, kind),
+      handleKeyDown: cardKeyHandler(kind, callbacks, () => editor),
+    },
+    onUpdate: () => callbacks.onChange(),
+    onBlur: () => {
+      collapseToEnd(editor);
+      callbacks.onBlur();
+    },
+  });
+  if (tasks) removeEmptyTaskMarkers(editor);
+  return editor;
+}
+
+export function isDocumentValid(editor) {
+  try {
+    editor.state.doc.check();
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+export function removeLinkAt(editor, position) {
+  const { state } = editor;
+  const link = state.schema.marks.link;
+  const size = state.doc.content.size;
+  const at = (pos) => (pos >= 0 && pos <= size ? getMarkRange(state.doc.resolve(pos), link) : undefined);
+  const range = at(position) ?? at(position + 1);
+  if (!range) return;
+  editor.view.dispatch(state.tr.removeMark(range.from, range.to, link));
+}
+
+export function placeCaret(editor, position) {
+  const { state, view } = editor;
+  view.dispatch(state.tr.setSelection(TextSelection.near(state.doc.resolve(position))));
+}

@@ -1,0 +1,31 @@
+// The page side of the host's command bridge: commands go out through the
+// "driftpocket" script message handler, events come in through
+// window.__driftpocket.dispatch. Only host.js loads this module.
+
+const channel = window.webkit.messageHandlers.driftpocket;
+const listeners = new Map();
+
+window.__driftpocket = {
+  dispatch(event, payload) {
+    for (const callback of listeners.get(event) ?? []) {
+      try {
+        callback({ event, payload });
+      } catch (error) {
+        console.error(`${event} handler failed`, error);
+      }
+    }
+  },
+};
+
+export async function invoke(command, args) {
+  try {
+    return await channel.postMessage({ command, args });
+  } catch (error) {
+    throw typeof error === 'string' ? error : (error?.message ?? String(error));
+  }
+}
+
+export function subscribe(event, callback) {
+  if (!listeners.has(event)) listeners.set(event, []);
+  listeners.get(event).push(callback);
+}

@@ -5,6 +5,8 @@ import { host } from './host.js';
 import { detectKind, isCardColor, parseCard, serializeCard, cardColors } from './card-format.js';
 import { createCardEditor, isDocumentValid } from './editor/card-editor.js';
 import { commandKey, keyHint, localizeKeyHints } from './keys.js';
+import { icons } from './icons.js';
+import { easing, reducedMotion } from './motion.js';
 import { attachCardInteractions, closePalettes, setupLinkMenu, toggleCollapsed } from './interactions.js';
 import {
   applySettings,
@@ -19,8 +21,7 @@ import { attachListReorder, attachRowDrag, setShowTab } from './drag.js';
 export const LISTS = ['today', 'someday'];
 const AUTOSAVE_MS = 400;
 const OPEN_TASKS_MS = 150;
-export const SPRING_EASING = 'cubic-bezier(0.2, 0.9, 0.3, 1.08)';
-export const STANDARD_EASING = 'cubic-bezier(0.2, 0.8, 0.2, 1)';
+const SPRING_EASING = 'cubic-bezier(0.2, 0.9, 0.3, 1.08)';
 
 const byId = (id) => document.getElementById(id);
 export const dom = {
@@ -53,7 +54,6 @@ let openTasksTimer = null;
 export const getCurrentList = () => currentList;
 export const isSearchOpen = () => !dom.search.hidden;
 export const isSettingsOpen = () => !dom.settings.hidden;
-export const reducedMotion = () => matchMedia('(prefers-reduced-motion: reduce)').matches;
 
 export function cardOfElement(element) {
   const article = element?.closest?.('article.card[data-id]');
@@ -79,26 +79,6 @@ function readStoredList() {
 }
 
 // ---- Card elements ----------------------------------------------------------
-
-const SVG_NS = 'http://www.w3.org/2000/svg';
-
-function icon(className, paths) {
-  const svg = document.createElementNS(SVG_NS, 'svg');
-  svg.setAttribute('viewBox', '0 0 16 16');
-  svg.setAttribute('aria-hidden', 'true');
-  if (className) svg.setAttribute('class', className);
-  for (const d of paths) {
-    const path = document.createElementNS(SVG_NS, 'path');
-    path.setAttribute('d', d);
-    path.setAttribute('fill', 'none');
-    path.setAttribute('stroke', 'currentColor');
-    path.setAttribute('stroke-width', '1.6');
-    path.setAttribute('stroke-linecap', 'round');
-    path.setAttribute('stroke-linejoin', 'round');
-    svg.append(path);
-  }
-  return svg;
-}
 
 function element(tag, className, attributes = {}) {
   const node = document.createElement(tag);
@@ -126,7 +106,7 @@ function cardElements(id, kind, meta, titleText) {
   if (meta.collapsed === 'true') article.classList.add('collapsed');
   const head = element('div', 'card-head');
   const grip = element('span', 'card-grip', { 'aria-hidden': 'true' });
-  grip.append(icon('', ['M4.5 6.5 8 10l3.5-3.5']));
+  grip.innerHTML = icons.grip;
   const title = element('div', 'card-title', {
     contenteditable: 'plaintext-only',
     ...INPUT_ATTRIBUTES,
@@ -134,7 +114,7 @@ function cardElements(id, kind, meta, titleText) {
   });
   title.textContent = titleText;
   const dot = element('button', 'color-dot', { type: 'button', 'aria-label': 'Card color' });
-  dot.append(icon('i-close', ['m5 5 6 6M11 5l-6 6']));
+  dot.innerHTML = icons.cross;
   const palette = element('div', 'palette');
   palette.hidden = true;
   palette.append(
@@ -311,7 +291,7 @@ export function slideIn(elements) {
     node.animate([{ opacity: 0.15 }, { opacity: 1 }], {
       duration: 320,
       delay,
-      easing: STANDARD_EASING,
+      easing: easing.standard,
       fill: 'backwards',
     });
   });

@@ -3,7 +3,7 @@
 // page-wide keys. Other page modules build on the hooks exported here.
 import { host } from './host.js';
 import { detectKind, isCardColor, parseCard, serializeCard, cardColors } from './card-format.js';
-import { createCardEditor, isDocumentValid } from './editor/card-editor.js';
+import { createCardEditor, focusEditor, isDocumentValid } from './editor/card-editor.js';
 import { commandKey, keyHint, localizeKeyHints } from './keys.js';
 import { icons } from './icons.js';
 import { easing, reducedMotion } from './motion.js';
@@ -443,7 +443,7 @@ export function focusTitle(card) {
 
 export function focusCardEnd(card) {
   if (card.el.classList.contains('collapsed')) focusTitle(card);
-  else card.editor.commands.focus('end');
+  else focusEditor(card.editor, 'end');
 }
 
 export function isEmptyCard(card) {
@@ -502,7 +502,7 @@ function titleKeyDown(card, event) {
       toggleCollapsed(card);
       cardChanged(card);
     }
-    card.editor.commands.focus('start');
+    focusEditor(card.editor, 'start');
   } else if (key === 'Backspace' && !card.title.textContent) {
     event.preventDefault();
     if (isEmptyCard(card)) deleteEmptyCard(card);

@@ -7,7 +7,7 @@ import TaskItem from '@tiptap/extension-task-item';
 import { Placeholder } from '@tiptap/extensions';
 import { Markdown } from '@tiptap/markdown';
 import { Marked } from 'marked';
-import { AllSelection, Selection, TextSelection } from '@tiptap/pm/state';
+import { AllSelection, Selection } from '@tiptap/pm/state';
 import { getMarkRange } from '@tiptap/core';
 import { markEmptyTasks, removeEmptyTaskMarkers } from '../card-format.js';
 import { CardHeading, CardParagraph, CardUnderline, RawHtmlBlocks, RawMarkdown } from './markdown.js';
@@ -125,7 +125,12 @@ export function removeLinkAt(editor, position) {
   editor.view.dispatch(state.tr.removeMark(range.from, range.to, link));
 }
 
-export function placeCaret(editor, position) {
+// Focuses the editor with the caret at its start or end at once (the kit's
+// focus command waits for the next frame, and keys typed meanwhile would land
+// elsewhere).
+export function focusEditor(editor, where) {
   const { state, view } = editor;
-  view.dispatch(state.tr.setSelection(TextSelection.near(state.doc.resolve(position))));
+  const caret = where === 'start' ? Selection.atStart(state.doc) : Selection.atEnd(state.doc);
+  view.focus();
+  view.dispatch(state.tr.setSelection(caret).scrollIntoView());
 }

@@ -8,6 +8,8 @@ set(DRIFTPOCKET_ISSUES_URL "https://driftpocket.app/issues" CACHE STRING "Where 
 set(DRIFTPOCKET_UPDATE_ENDPOINTS "https://driftpocket.app/releases/{{target}}/{{arch}}/latest.json"
     CACHE STRING "Update manifest endpoints, separated by semicolons")
 set(DRIFTPOCKET_UPDATE_PUBKEY "" CACHE STRING "Base64 text of the minisign public key file that signs updates")
+set(DRIFTPOCKET_UPDATE_USER_AGENT "Driftpocket-Updater/${PROJECT_VERSION}"
+    CACHE STRING "User-Agent header of update requests")
 set(DRIFTPOCKET_CONTENT_SECURITY_POLICY
     "default-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:")
 

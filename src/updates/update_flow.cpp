@@ -1,7 +1,144 @@
-// Placeholder bodies: this module is being written; every command answers "not available yet".
 #include "updates/update_flow.h"
 
+#include <charconv>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "app_config.h"
+#include "lib/app.h"
+#include "lib/lifecycle.h"
+#include "notes/files.h"
+#include "platform/platform.h"
+
+namespace fs = std::filesystem;
+
 namespace dp::updates {
-void start_background_checker(App&) {}
-void start_manual_check(App&) {}
+
+namespace {
+
+std::string_view trim(std::string_view text) {
+  auto first = text.find_first_not_of(" \t\r\n\v\f");
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t\r\n\v\f") - first + 1);
+}
+
+std::uint64_t seconds_since_epoch(TimePoint time) {
+  auto seconds = std::chrono::duration_cast<std::chrono::seconds>(time.time_since_epoch()).count();
+  return seconds < 0 ? 0 : static_cast<std::uint64_t>(seconds);
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> parse_last_check(std::string_view text) {
+  text = trim(text);
+  if (!text.empty() && text[0] == '+') text.remove_prefix(1);
+  if (text.empty() || text[0] < '0' || text[0] > '9') return std::nullopt;
+  std::uint64_t value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+Seconds wait_before_check(std::optional<std::uint64_t> last_check, TimePoint now) {
+  if (!last_check) return minimum_wait;
+  auto last = TimePoint(std::chrono::seconds(*last_check));
+  // A last check in the future (a clock set back) counts as a full day ago.
+  Seconds elapsed = last > now ? Seconds(check_interval) : Seconds(now - last);
+  if (elapsed > check_interval) return minimum_wait;
+  return std::max<Seconds>(check_interval - elapsed, minimum_wait);
+}
+
+UpdateFlow::UpdateFlow(Platform& platform, std::shared_ptr<UpdaterService> updater, FlowSettings settings,
+                       FlowHooks hooks)
+    : platform_(platform), updater_(std::move(updater)), settings_(std::move(settings)), hooks_(std::move(hooks)) {}
+
+Seconds UpdateFlow::next_wait() const {
+  std::optional<std::uint64_t> last_check;
+  if (auto folder = hooks_.data_folder()) {
+    std::ifstream in(*folder / last_check_file, std::ios::binary);
+    if (in) last_check = parse_last_check(std::string(std::istreambuf_iterator<char>(in), {}));
+  }
+  return wait_before_check(last_check, hooks_.now());
+}
+
+void UpdateFlow::check(bool manual) {
+  if (running_.exchange(true)) return;
+
+  auto found = updater_->check();
+  if (!found) {
+    if (manual)
+      platform_.show_message(DialogStyle::error, "Couldn't check for updates",
+                             "Check your connection and try again.\n\n" + found.error());
+  } else if (!*found) {
+    if (manual)
+      platform_.show_message(DialogStyle::info, "You're up to date",
+                             "Driftpocket " + settings_.version + " is the newest version.");
+  } else {
+    offer(**found, manual);
+  }
+
+  record_check_time();
+  running_.store(false);
+}
+
+void UpdateFlow::offer(const Release& release, bool manual) {
+  if (!manual && postponed_.get() == release.version_text) return;
+
+  std::string text = "Driftpocket " + release.version_text + " is available — you have " + settings_.version + ".";
+  if (release.notes && !trim(*release.notes).empty()) text += "\n\n" + *release.notes;
+  if (!platform_.ask("Update available", text, "Install and Relaunch", "Later")) {
+    postponed_.set(release.version_text);
+    return;
+  }
+  if (auto installed = updater_->download_and_install(release); !installed) {
+    platform_.show_message(DialogStyle::error, "The update couldn't be installed",
+                           "Try again later, or download it from " + settings_.website + ".\n\n" +
+                               installed.error());
+    return;
+  }
+  hooks_.quit_and_relaunch();
+}
+
+void UpdateFlow::record_check_time() {
+  auto folder = hooks_.data_folder();
+  if (!folder) return;
+  // A failed write keeps the old time; the next wait is then computed from it.
+  (void)notes::write_atomically(*folder / last_check_file, std::to_string(seconds_since_epoch(hooks_.now())));
+}
+
+namespace {
+
+// Both starters run on the main thread, so making the flow needs no lock.
+std::shared_ptr<UpdateFlow> flow_of(App& app) {
+  if (!app.updates) {
+    auto installation = running_installation();
+    auto updater = std::make_shared<Updater>(build_updater_settings(), running_target(),
+                                             installation ? *installation : Installation{});
+    FlowHooks hooks;
+    hooks.data_folder = [] { return notes::app_data_folder(); };
+    hooks.quit_and_relaunch = [&app] { app.platform.post_to_main([&app] { request_quit(app, true); }); };
+    app.updates = std::make_shared<UpdateFlow>(
+        app.platform, std::move(updater), FlowSettings{std::string(config::version), std::string(config::website)},
+        std::move(hooks));
+  }
+  return app.updates;
+}
+
+}  // namespace
+
+void start_background_checker(App& app) {
+  // Detached: it runs until the process ends, and holds the flow alive itself.
+  std::thread([flow = flow_of(app)] {
+    for (;;) {
+      std::this_thread::sleep_for(flow->next_wait());
+      flow->check(false);
+    }
+  }).detach();
+}
+
+void start_manual_check(App& app) {
+  std::thread([flow = flow_of(app)] { flow->check(true); }).detach();
+}
+
 }  // namespace dp::updates

@@ -1,0 +1,29 @@
+// Putting a downloaded package in place of the running installation.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lib/result.h"
+
+namespace dp::updates {
+
+struct Installation {
+  std::filesystem::path folder;  // the install folder: the program with its resources
+  std::string program;           // the program's file name inside it
+  // Set by the packaging step; a build run from its build folder has none
+  // and is never replaced.
+  std::optional<std::string> bundle_kind;
+  // Runs a command with administrator rights when the folder's parent is not
+  // writable; the command follows as separate arguments.
+  std::vector<std::string> elevate{"pkexec"};
+};
+
+// Unpacks the (already verified) package next to the installation and swaps
+// it in. When anything fails the running installation is left as it was.
+Result<void> install_package(std::string_view package, const Installation& installation);
+
+}  // namespace dp::updates

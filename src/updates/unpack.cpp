@@ -1,0 +1,135 @@
+#include "updates/unpack.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace dp::updates {
+
+namespace {
+
+struct ReadDeleter {
+  void operator()(archive* a) const { archive_read_free(a); }
+};
+struct WriteDeleter {
+  void operator()(archive* a) const { archive_write_free(a); }
+};
+using Reader = std::unique_ptr<archive, ReadDeleter>;
+
+Failure archive_failure(archive* a) {
+  const char* text = archive_error_string(a);
+  return fail(std::string("the update package could not be unpacked: ") + (text ? text : "unknown error"));
+}
+
+Result<Reader> open_reader(std::string_view bytes) {
+  Reader reader(archive_read_new());
+  if (!reader) return fail("the update package could not be unpacked: out of memory");
+  archive_read_support_filter_gzip(reader.get());
+  archive_read_support_format_tar(reader.get());
+  if (archive_read_open_memory(reader.get(), bytes.data(), bytes.size()) != ARCHIVE_OK)
+    return archive_failure(reader.get());
+  return reader;
+}
+
+// A relative path whose every step stays below the starting folder.
+bool stays_inside(const fs::path& path) {
+  if (path.empty() || path.is_absolute()) return false;
+  int depth = 0;
+  for (const auto& part : path) {
+    if (part == "..") {
+      if (--depth < 0) return false;
+    } else if (part != "." && !part.empty()) {
+      ++depth;
+    }
+  }
+  return true;
+}
+
+Result<void> check_entry(archive_entry* entry) {
+  const char* name = archive_entry_pathname(entry);
+  std::string path = name ? name : "";
+  auto refused = [&](std::string_view why) {
+    return fail("the update package was refused: the entry \"" + path + "\" " + std::string(why));
+  };
+  fs::path relative(path);
+  if (path.empty() || relative.is_absolute()) return refused("points outside the package");
+  for (const auto& part : relative)
+    if (part == "..") return refused("points outside the package");
+
+  if (const char* target = archive_entry_hardlink(entry)) {
+    fs::path link(target);
+    if (link.is_absolute() || !stays_inside(link)) return refused("links outside the package");
+    return {};
+  }
+  switch (archive_entry_filetype(entry)) {
+    case AE_IFREG:
+    case AE_IFDIR:
+      return {};
+    case AE_IFLNK: {
+      const char* target = archive_entry_symlink(entry);
+      fs::path link(target ? target : "");
+      // A symbolic link resolves from the folder that holds it.
+      if (link.is_absolute() || !stays_inside(relative.parent_path() / link))
+        return refused("links outside the package");
+      return {};
+    }
+    default:
+      return refused("is not a file, folder or link");
+  }
+}
+
+}  // namespace
+
+Result<void> unpack_tar_gz(std::string_view bytes, const fs::path& into) {
+  // First pass: look at every entry before anything touches the disk.
+  {
+    auto reader = open_reader(bytes);
+    if (!reader) return reader.failure();
+    archive_entry* entry = nullptr;
+    int status;
+    while ((status = archive_read_next_header(reader->get(), &entry)) == ARCHIVE_OK)
+      if (auto checked = check_entry(entry); !checked) return checked;
+    if (status != ARCHIVE_EOF) return archive_failure(reader->get());
+  }
+
+  std::error_code error;
+  // Without links in the folder's own path, the symbolic-link guard only sees the package's.
+  const fs::path folder = fs::canonical(into, error);
+  if (error) return fail(error);
+  auto reader = open_reader(bytes);
+  if (!reader) return reader.failure();
+  std::unique_ptr<archive, WriteDeleter> writer(archive_write_disk_new());
+  // Owners are never taken from the archive; libarchive also drops set-id bits then.
+  // The entries were checked above; libarchive's own guards stay on as a second line
+  // (the names get the absolute folder prepended, so its absolute-path guard cannot be used).
+  archive_write_disk_set_options(writer.get(), ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_TIME |
+                                                   ARCHIVE_EXTRACT_SECURE_SYMLINKS |
+                                                   ARCHIVE_EXTRACT_SECURE_NODOTDOT);
+  archive_entry* entry = nullptr;
+  int status;
+  while ((status = archive_read_next_header(reader->get(), &entry)) == ARCHIVE_OK) {
+    archive_entry_set_pathname(entry, (folder / archive_entry_pathname(entry)).c_str());
+    if (const char* target = archive_entry_hardlink(entry))
+      archive_entry_set_hardlink(entry, (folder / target).c_str());
+    if (archive_write_header(writer.get(), entry) != ARCHIVE_OK) return archive_failure(writer.get());
+    const void* block;
+    std::size_t size;
+    la_int64_t offset;
+    int data;
+    while ((data = archive_read_data_block(reader->get(), &block, &size, &offset)) == ARCHIVE_OK)
+      if (archive_write_data_block(writer.get(), block, size, offset) != ARCHIVE_OK)
+        return archive_failure(writer.get());
+    if (data != ARCHIVE_EOF) return archive_failure(reader->get());
+    if (archive_write_finish_entry(writer.get()) != ARCHIVE_OK) return archive_failure(writer.get());
+  }
+  if (status != ARCHIVE_EOF) return archive_failure(reader->get());
+  if (archive_write_close(writer.get()) != ARCHIVE_OK) return archive_failure(writer.get());
+  return {};
+}
+
+}  // namespace dp::updates

@@ -29,7 +29,8 @@ std::vector<std::string> open_command();
 // nothing) when it is, so that no file is ever replaced.
 Result<bool> rename_unless_exists(const std::filesystem::path& from, const std::filesystem::path& to);
 
-// The running program's executable.
+// The running program's executable, as it was at the first call (a running
+// program whose install folder was replaced is still found at its path).
 Result<std::filesystem::path> executable_path();
 
 // Launch at login.

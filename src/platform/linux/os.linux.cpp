@@ -101,10 +101,16 @@ Result<bool> rename_unless_exists(const fs::path& from, const fs::path& to) {
 }
 
 Result<fs::path> executable_path() {
-  std::error_code error;
-  auto path = fs::read_symlink("/proc/self/exe", error);
-  if (error) return fail(error);
-  return path;
+  // Resolved once (the update checker asks at start-up): once an update has
+  // swapped the install folder, /proc/self/exe names the removed old file,
+  // while a relaunch must start the program at its installed path.
+  static const Result<fs::path> resolved = []() -> Result<fs::path> {
+    std::error_code error;
+    auto path = fs::read_symlink("/proc/self/exe", error);
+    if (error) return fail(error);
+    return path;
+  }();
+  return resolved;
 }
 
 Result<bool> login_item_enabled() {

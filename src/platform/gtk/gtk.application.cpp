@@ -55,6 +55,7 @@ void GtkPlatform::on_startup() {
   g_application_hold(G_APPLICATION(application_.get()));
   create_panel_window();
   create_web_view();
+  install_main_menu_keys();
 }
 
 void GtkPlatform::on_activate() {

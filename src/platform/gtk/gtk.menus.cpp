@@ -108,7 +108,14 @@ Result<void> popup_at_pointer(GtkWidget* menu, GtkWindow* over, AfterClose after
                      }),
                      nullptr);
   }
-  gtk_menu_popup_at_pointer(GTK_MENU(menu), nullptr);
+  // At the pointer's place over the window (or the screen), worked out here:
+  // a menu asked for by the page or over D-Bus has no input event to go by.
+  GdkWindow* anchor = over && gtk_widget_get_mapped(GTK_WIDGET(over)) ? gtk_widget_get_window(GTK_WIDGET(over))
+                                                                       : gdk_get_default_root_window();
+  GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(anchor)));
+  GdkRectangle at{0, 0, 1, 1};
+  gdk_window_get_device_position(anchor, pointer, &at.x, &at.y, nullptr);
+  gtk_menu_popup_at_rect(GTK_MENU(menu), anchor, &at, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, nullptr);
   if (!gtk_widget_get_visible(menu)) {
     if (after_close == AfterClose::destroy) gtk_widget_destroy(menu);
     return fail("the menu could not be shown");

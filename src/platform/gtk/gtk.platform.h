@@ -5,20 +5,24 @@
 //   gtk.window.cpp       the panel window: attributes, geometry, focus, input shape
 //   gtk.webview.cpp      the web view: embedded page, command bridge, events, automation
 //   gtk.monitors.cpp     monitors, the pointer and the cursor
-//   gtk.status_item.cpp, gtk.menus.cpp, x11.hotkeys.cpp, gtk.dialogs.cpp
-//                        the tray, menus, global shortcut and dialogs
+//   gtk.services.cpp     the tray, menus, global shortcut and dialogs, made of
+//                        gtk.status_item.cpp, gtk.menus.cpp, x11.hotkeys.cpp,
+//                        gtk.dialogs.cpp and gtk.icon.cpp
 #pragma once
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <future>
+#include <memory>
 #include <string>
 #include <thread>
 #include <type_traits>
 #include <vector>
 
 #include "platform/gtk/gtk.object.h"
+#include "platform/gtk/gtk.status_item.h"
+#include "platform/gtk/x11.hotkeys.h"
 #include "platform/platform.h"
 
 namespace dp::gtk {
@@ -141,6 +145,8 @@ class GtkPlatform final : public Platform {
   void on_script_message(JSCValue* message, WebKitScriptMessageReply* reply);
   void emit_now(const std::string& event, const std::string& payload_json);
   void on_automation_started(WebKitAutomationSession* session);
+  // gtk.services.cpp
+  void install_main_menu_keys();
   // gtk.monitors.cpp
   GdkMonitor* monitor_of_panel() const;
   Monitor describe(GdkMonitor* monitor) const;
@@ -160,6 +166,8 @@ class GtkPlatform final : public Platform {
   Ref<WebKitWebContext> web_context_;
   Ref<WebKitUserContentManager> content_manager_;
   bool focus_when_mapped_ = false;
+  std::unique_ptr<StatusItem> status_item_;
+  std::unique_ptr<X11Hotkeys> hotkeys_;  // made at the first registration
   bool prefers_dark_initially_ = false;
 };
 

@@ -1,0 +1,76 @@
+// The platform's tray, menus, global shortcut and dialogs, on the UI thread.
+#include "platform/gtk/gtk.dialogs.h"
+#include "platform/gtk/gtk.menus.h"
+#include "platform/gtk/gtk.platform.h"
+
+namespace dp::gtk {
+
+void GtkPlatform::install_main_menu_keys() {
+  gtk::install_main_menu_keys(
+      window_, [this](const std::string& id) { if (handlers_.menu_chosen) handlers_.menu_chosen(id); },
+      [this] { if (handlers_.panel_close_requested) handlers_.panel_close_requested(); });
+}
+
+Result<void> GtkPlatform::create_status_item(const Menu& menu) {
+  return on_ui([&]() -> Result<void> {
+    status_item_ = std::make_unique<StatusItem>(
+        menu, StatusItem::Handlers{
+                  .clicked = [this] { if (handlers_.status_item_clicked) handlers_.status_item_clicked(); },
+                  .chosen = [this](const std::string& id) { if (handlers_.menu_chosen) handlers_.menu_chosen(id); },
+              });
+    return {};
+  });
+}
+
+void GtkPlatform::set_status_title(std::string_view title) {
+  on_ui_later([this, title = std::string(title)] {
+    if (status_item_) status_item_->set_label(title);
+  });
+}
+
+void GtkPlatform::set_toggle_accelerator(std::string_view accelerator) {
+  on_ui_later([this, accelerator = std::string(accelerator)] {
+    if (status_item_) status_item_->set_accelerator("toggle", accelerator);
+  });
+}
+
+Result<void> GtkPlatform::popup_menu(const Menu& menu) {
+  return on_ui([&]() -> Result<void> {
+    if (!window_) return fail("there is no panel to show the menu over");
+    GtkWidget* widget = build_menu(menu, [this](const std::string& id) {
+      if (handlers_.menu_chosen) handlers_.menu_chosen(id);
+    });
+    return popup_at_pointer(widget, window_, AfterClose::destroy);
+  });
+}
+
+Result<void> GtkPlatform::register_hotkey(std::string_view accelerator) {
+  return on_ui([&]() -> Result<void> {
+    if (!hotkeys_)
+      hotkeys_ = std::make_unique<X11Hotkeys>(gdk_display_get_default(), [this](KeyState state) {
+        if (handlers_.hotkey) handlers_.hotkey(state);
+      });
+    return hotkeys_->add(accelerator);
+  });
+}
+
+void GtkPlatform::unregister_hotkeys() {
+  on_ui([this] {
+    if (hotkeys_) hotkeys_->remove_all();
+  });
+}
+
+void GtkPlatform::show_message(DialogStyle style, std::string_view title, std::string_view text) {
+  on_ui([&] { run_message_dialog(style, title, text); });
+}
+
+bool GtkPlatform::ask(std::string_view title, std::string_view text, std::string_view confirm,
+                      std::string_view cancel) {
+  return on_ui([&] { return run_question_dialog(title, text, confirm, cancel); });
+}
+
+void GtkPlatform::show_about() {
+  on_ui_later([] { show_about_dialog(); });
+}
+
+}  // namespace dp::gtk

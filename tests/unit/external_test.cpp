@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,28 @@ TEST_F(External, OpeningFailsWithTheSystemsTextWhenTheOpenerIsMissing) {
   auto result = open_url("https://example.com");
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), "No such file or directory");
+}
+
+TEST_F(External, NotesFolderIsMadeAgainWhenMissingAndOpened) {
+  auto folder = home() / ".local/share/app.driftpocket.Driftpocket/notes";
+  ASSERT_TRUE(open_notes_folder());
+  ASSERT_TRUE(fs::is_directory(folder));
+  fs::remove_all(folder);  // deleted by hand
+  ASSERT_TRUE(open_notes_folder());
+  EXPECT_TRUE(fs::is_directory(folder));
+  auto calls = opened(2);
+  ASSERT_EQ(calls.size(), 2u);
+  for (const auto& call : calls) EXPECT_EQ(call, std::vector<std::string>{folder.string()});
+}
+
+TEST_F(External, NotesFolderThatCannotBeMadeFailsWithTheSystemsTextAndOpensNothing) {
+  fs::create_directories(home() / ".local/share");
+  std::ofstream(home() / ".local/share/app.driftpocket.Driftpocket") << "a file in the folder's place";
+  auto result = open_notes_folder();
+  ASSERT_FALSE(result);
+  EXPECT_NE(result.error().find("Not a directory"), std::string::npos) << result.error();
+  ASSERT_TRUE(open_url("https://example.com/after"));
+  EXPECT_EQ(opened(1).size(), 1u);
 }
 
 struct ClipboardCase {

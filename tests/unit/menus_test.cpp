@@ -124,6 +124,28 @@ INSTANTIATE_TEST_SUITE_P(Table, IgnoredIds,
                          ::testing::Values("", "undo", "select-all", "close-window", "link-", "link-paste",
                                            "Quit", "toggle ", "link-open-"));
 
+TEST_F(MenuEvents, QuitAsksThePageToSaveAndDoesNotEndTheProgramAtOnce) {
+  on_menu_event(app, "quit");
+  EXPECT_EQ(platform.event_names(), std::vector<std::string>{"quit-requested"});
+  EXPECT_FALSE(platform.exit_code);
+}
+
+TEST_F(MenuEvents, ToggleShowsAHiddenPanel) {
+  platform.visible = false;
+  on_menu_event(app, "toggle");
+  EXPECT_EQ(platform.visible, true);
+}
+
+TEST_F(MenuEvents, SettingsShowsThePanelThenAsksForTheSettingsView) {
+  platform.visible = false;
+  on_menu_event(app, "settings");
+  EXPECT_EQ(platform.visible, true);
+  auto names = platform.event_names();
+  ASSERT_FALSE(names.empty());
+  EXPECT_EQ(names.back(), "open-settings");
+  EXPECT_EQ(platform.events.back().payload, Json(nullptr));
+}
+
 TEST_F(MenuEvents, AboutOpensTheAboutPanelLaterOnTheMainThread) {
   on_menu_event(app, "about");
   EXPECT_TRUE(platform.calls.empty());

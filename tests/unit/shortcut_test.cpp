@@ -97,5 +97,43 @@ TEST_F(Shortcut, RefusedDefaultDuringResetKeepsEverySetting) {
   EXPECT_EQ(app.state->settings.get(), stored);
 }
 
+struct Swap {
+  std::string name;
+  std::string text;
+};
+
+class Swaps : public Shortcut, public ::testing::WithParamInterface<Swap> {};
+
+TEST_P(Swaps, RegisterTheTextAloneStoreItAndFollowInTheMenu) {
+  auto result = set_shortcut(app, GetParam().text);
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_EQ(result->shortcut, GetParam().text);
+  EXPECT_EQ(result->theme, "dark");
+  EXPECT_EQ(result->offsetX, 120);
+  EXPECT_EQ(platform.registered_hotkeys, Strings{GetParam().text});
+  EXPECT_EQ(platform.toggle_accelerator, GetParam().text);
+  EXPECT_EQ(app.state->settings.get(), *result);
+  EXPECT_EQ(settings::load_settings(), *result);  // the file was written
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Swaps,
+                         ::testing::Values(Swap{"new_text", "Ctrl+Alt+Digit5"}, Swap{"same_text", "Ctrl+Shift+KeyK"}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(Shortcut, SetShortcutEndsASuspension) {
+  ASSERT_TRUE(suspend_shortcut(app, true));
+  ASSERT_TRUE(set_shortcut(app, "Alt+Space"));
+  EXPECT_EQ(platform.registered_hotkeys, Strings{"Alt+Space"});
+}
+
+TEST_F(Shortcut, ResetRegistersTheDefaultAndPutsEverySettingBack) {
+  auto result = reset_settings(app);
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_EQ(*result, settings::Settings{});
+  EXPECT_EQ(platform.registered_hotkeys, Strings{"Alt+Cmd+KeyN"});
+  EXPECT_EQ(platform.toggle_accelerator, "Alt+Cmd+KeyN");
+  EXPECT_EQ(app.state->settings.get(), settings::Settings{});
+}
+
 }  // namespace
 }  // namespace dp

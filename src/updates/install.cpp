@@ -95,9 +95,10 @@ Result<void> swap_in(const fs::path& unpacked, const fs::path& target, const fs:
   return {};
 }
 
-// The same swap, run with administrator rights. The script is fixed text; the
-// three paths reach it only as positional arguments.
-Result<void> swap_in_elevated(const fs::path& unpacked, const fs::path& target, const Installation& installation) {
+}  // namespace
+
+Result<void> swap_in_with_rights(const fs::path& unpacked, const fs::path& target,
+                                 const std::vector<std::string>& elevate) {
   static constexpr const char* script =
       "mv -T -- \"$1\" \"$3\" || exit 1\n"
       "if ! mv -T -- \"$2\" \"$1\"; then mv -T -- \"$3\" \"$1\"; exit 1; fi\n"
@@ -105,7 +106,7 @@ Result<void> swap_in_elevated(const fs::path& unpacked, const fs::path& target, 
   auto aside = target.parent_path() /
                ("." + target.filename().string() + ".old-" +
                 std::to_string(std::chrono::system_clock::now().time_since_epoch().count()));
-  std::vector<std::string> args = installation.elevate;
+  std::vector<std::string> args = elevate;
   for (std::string arg : {std::string("/bin/sh"), std::string("-c"), std::string(script),
                           std::string("driftpocket-update"), target.string(), unpacked.string(), aside.string()})
     args.push_back(std::move(arg));
@@ -115,7 +116,7 @@ Result<void> swap_in_elevated(const fs::path& unpacked, const fs::path& target, 
 
   pid_t pid;
   if (int error = posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ); error != 0)
-    return fail_errno(error);
+    return fail("Failed to move the new app into place (" + args[0] + ": " + fail_errno(error).message + ")");
   int status = 0;
   while (waitpid(pid, &status, 0) < 0)
     if (errno != EINTR) return fail_errno();
@@ -125,8 +126,6 @@ Result<void> swap_in_elevated(const fs::path& unpacked, const fs::path& target, 
   if (WIFEXITED(status) && WEXITSTATUS(status) == 127) return fail("Administrator rights were not granted.");
   return fail("Failed to move the new app into place");
 }
-
-}  // namespace
 
 Result<void> install_package(std::string_view package, const Installation& installation) {
   if (!installation.bundle_kind)
@@ -148,7 +147,7 @@ Result<void> install_package(std::string_view package, const Installation& insta
   if (auto made = make_folder(target.parent_path(), "." + target.filename().string() + ".old-", aside); !made) {
     if (auto swapped = swap_in(*unpacked, target, aside); !swapped) return swapped;
   } else if (lacks_permission(made)) {
-    if (auto swapped = swap_in_elevated(*unpacked, target, installation); !swapped) return swapped;
+    if (auto swapped = swap_in_with_rights(*unpacked, target, installation.elevate); !swapped) return swapped;
   } else {
     return fail(made);
   }

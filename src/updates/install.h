@@ -26,4 +26,10 @@ struct Installation {
 // it in. When anything fails the running installation is left as it was.
 Result<void> install_package(std::string_view package, const Installation& installation);
 
+// The swap with administrator rights: `elevate` (pkexec) runs a fixed shell
+// script that gets the paths as separate arguments, never inside its text.
+// On failure the old folder is moved back.
+Result<void> swap_in_with_rights(const std::filesystem::path& unpacked, const std::filesystem::path& target,
+                                 const std::vector<std::string>& elevate);
+
 }  // namespace dp::updates

@@ -36,15 +36,27 @@ Result<Reader> open_reader(std::string_view bytes) {
   return reader;
 }
 
-// A relative path whose every step stays below the starting folder.
-bool stays_inside(const fs::path& path) {
-  if (path.empty() || path.is_absolute()) return false;
+bool has_dot_dot(const fs::path& path) {
+  for (const auto& part : path)
+    if (part == "..") return true;
+  return false;
+}
+
+// A symbolic link's target stays inside when it is relative, climbs ("..")
+// only at its start and no higher than the link's own folder. A ".." after a
+// name could climb out of a folder reached through another link, so it is
+// refused even where the text alone looks harmless.
+bool link_stays_inside(const fs::path& link_folder, const fs::path& target) {
+  if (target.empty() || target.is_absolute()) return false;
   int depth = 0;
-  for (const auto& part : path) {
+  for (const auto& part : link_folder)
+    if (part != "." && !part.empty()) ++depth;
+  bool climbing = true;
+  for (const auto& part : target) {
     if (part == "..") {
-      if (--depth < 0) return false;
+      if (!climbing || --depth < 0) return false;
     } else if (part != "." && !part.empty()) {
-      ++depth;
+      climbing = false;
     }
   }
   return true;
@@ -57,13 +69,12 @@ Result<void> check_entry(archive_entry* entry) {
     return fail("the update package was refused: the entry \"" + path + "\" " + std::string(why));
   };
   fs::path relative(path);
-  if (path.empty() || relative.is_absolute()) return refused("points outside the package");
-  for (const auto& part : relative)
-    if (part == "..") return refused("points outside the package");
+  if (path.empty() || relative.is_absolute() || has_dot_dot(relative)) return refused("points outside the package");
 
+  // A hard link names another entry of the archive, by the same rules.
   if (const char* target = archive_entry_hardlink(entry)) {
     fs::path link(target);
-    if (link.is_absolute() || !stays_inside(link)) return refused("links outside the package");
+    if (link.empty() || link.is_absolute() || has_dot_dot(link)) return refused("links outside the package");
     return {};
   }
   switch (archive_entry_filetype(entry)) {
@@ -72,9 +83,7 @@ Result<void> check_entry(archive_entry* entry) {
       return {};
     case AE_IFLNK: {
       const char* target = archive_entry_symlink(entry);
-      fs::path link(target ? target : "");
-      // A symbolic link resolves from the folder that holds it.
-      if (link.is_absolute() || !stays_inside(relative.parent_path() / link))
+      if (!link_stays_inside(relative.parent_path(), target ? target : ""))
         return refused("links outside the package");
       return {};
     }

@@ -69,6 +69,10 @@ TEST_F(UnpackTest, RefusesEntriesThatEscapeOrAreSpecial) {
       {"hardlink out", TarBuilder().folder("app").hardlink("app/passwd", "/etc/passwd").finish(),
        linking("app/passwd")},
       {"hardlink climbing", TarBuilder().folder("app").hardlink("app/x", "../x").finish(), linking("app/x")},
+      {"symlink climbing through a sibling link", TarBuilder().symlink("b", ".").symlink("c", "b/..").finish(),
+       linking("c")},
+      {"symlink climbing after a name", TarBuilder().folder("app").symlink("app/d", "x/../../..").finish(),
+       linking("app/d")},
       {"fifo", TarBuilder().folder("app").fifo("app/pipe").finish(),
        "the update package was refused: the entry \"app/pipe\" is not a file, folder or link"},
   };

@@ -1,6 +1,7 @@
 #include "updates/update_flow.h"
 
 #include <charconv>
+#include <exception>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -21,6 +22,18 @@ std::string_view trim(std::string_view text) {
   auto first = text.find_first_not_of(" \t\r\n\v\f");
   if (first == std::string_view::npos) return {};
   return text.substr(first, text.find_last_not_of(" \t\r\n\v\f") - first + 1);
+}
+
+// The updater reports failures as values; anything it throws (a file-system
+// error deep in an install) becomes one too, instead of ending the program
+// from a worker thread.
+template <class Call>
+auto without_exceptions(Call&& call) -> decltype(call()) {
+  try {
+    return call();
+  } catch (const std::exception& error) {
+    return fail(error.what());
+  }
 }
 
 std::uint64_t seconds_since_epoch(TimePoint time) {
@@ -65,7 +78,7 @@ Seconds UpdateFlow::next_wait() const {
 void UpdateFlow::check(bool manual) {
   if (running_.exchange(true)) return;
 
-  auto found = updater_->check();
+  auto found = without_exceptions([&] { return updater_->check(); });
   if (!found) {
     if (manual)
       platform_.show_message(DialogStyle::error, "Couldn't check for updates",
@@ -91,7 +104,7 @@ void UpdateFlow::offer(const Release& release, bool manual) {
     postponed_.set(release.version_text);
     return;
   }
-  if (auto installed = updater_->download_and_install(release); !installed) {
+  if (auto installed = without_exceptions([&] { return updater_->download_and_install(release); }); !installed) {
     platform_.show_message(DialogStyle::error, "The update couldn't be installed",
                            "Try again later, or download it from " + settings_.website + ".\n\n" +
                                installed.error());

@@ -63,6 +63,9 @@ class FakeUpdater : public UpdaterService {
   Result<void> installed{};
   std::vector<std::string> install_calls;
   int checks = 0;
+  // Throw as a file-system call deep inside the updater might.
+  bool check_throws = false;
+  bool install_throws = false;
 
   // When set, check() waits until release_check() is called.
   bool hold_check = false;
@@ -83,10 +86,12 @@ class FakeUpdater : public UpdaterService {
     changed_.notify_all();
     changed_.wait(lock, [&] { return !hold_check; });
     checking_ = false;
+    if (check_throws) throw std::runtime_error("filesystem error: cannot open: Permission denied");
     return found;
   }
   Result<void> download_and_install(const Release& release) override {
     install_calls.push_back(release.version_text);
+    if (install_throws) throw std::runtime_error("filesystem error: cannot rename: Permission denied");
     return installed;
   }
 
@@ -251,6 +256,26 @@ TEST_F(UpdateFlowTest, AFailedInstallIsReportedAndDoesNotRelaunch) {
   }
   EXPECT_EQ(relaunches, 0);
   EXPECT_FALSE(flow->postponed_version());
+}
+
+TEST_F(UpdateFlowTest, AnUpdaterThatThrowsIsReportedLikeAFailure) {
+  updater->check_throws = true;
+  flow->check(true);
+  updater->check_throws = false;
+  updater->install_throws = true;
+  updater->found = std::optional<Release>(release("1.1.0"));
+  platform.answers = {true};
+  flow->check(true);  // runs: the throw did not leave the running flag set
+  EXPECT_EQ(platform.dialogs,
+            (std::vector<Dialog>{
+                {"error", "Couldn't check for updates",
+                 "Check your connection and try again.\n\nfilesystem error: cannot open: Permission denied"},
+                {"ask", "Update available", "Driftpocket 1.1.0 is available — you have 1.0.0."},
+                {"error", "The update couldn't be installed",
+                 "Try again later, or download it from https://driftpocket.app.\n\n"
+                 "filesystem error: cannot rename: Permission denied"}}));
+  EXPECT_EQ(relaunches, 0);
+  EXPECT_EQ(last_check(), "1765760000");
 }
 
 TEST_F(UpdateFlowTest, ACheckWhileAnotherRunsIsDropped) {

@@ -268,7 +268,8 @@ void StatusItem::show_fallback(bool show) {
   if (!fallback_) {
     GtkStatusIcon* icon = gtk_status_icon_new();
     fallback_ = Ref<GObject>(G_OBJECT(icon));
-    gtk_status_icon_set_title(icon, std::string(config::product_name).c_str());
+    // Named apart from the panel, so that the two windows are never confused.
+    gtk_status_icon_set_title(icon, (std::string(config::product_name) + " status icon").c_str());
     gtk_status_icon_set_tooltip_text(icon, std::string(config::product_name).c_str());
     g_signal_connect(icon, "activate", G_CALLBACK(+[](GtkStatusIcon*, gpointer self) {
                        static_cast<StatusItem*>(self)->handlers_.clicked();

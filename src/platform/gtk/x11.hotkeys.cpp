@@ -97,7 +97,8 @@ void X11Hotkeys::remove_all() {
   for (const auto& grab : grabs_) ungrab(grab);
   grabs_.clear();
   held_keycode_.reset();
-  if (GDK_IS_X11_DISPLAY(display_)) XFlush(xdisplay(display_));
+  // Released on the server before the caller goes on, so the keys reach others at once.
+  if (GDK_IS_X11_DISPLAY(display_)) XSync(xdisplay(display_), False);
 }
 
 GdkFilterReturn X11Hotkeys::filter(GdkXEvent* xevent, GdkEvent*, gpointer self) {

@@ -17,7 +17,7 @@ GtkWidget* message_box(GtkMessageType type, GtkButtonsType buttons, std::string_
                        std::string_view text) {
   GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, type, buttons, "%s", text_of(title).c_str());
   gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", text_of(text).c_str());
-  gtk_window_set_title(GTK_WINDOW(dialog), text_of(config::product_name).c_str());
+  gtk_window_set_title(GTK_WINDOW(dialog), text_of(title).c_str());
   gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
   gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
   auto icon = application_icon(64);

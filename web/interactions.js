@@ -1,22 +1,231 @@
-// Card interactions: colour palette, folding, pointer rules, links and
-// checkboxes. The board calls these hooks; the bodies are filled in with the
-// card interaction work.
+// What the user does to a card other than dragging it: its colour palette,
+// folding its body away, where a click on the card puts the caret, following,
+// copying or removing links, and ticking task checkboxes.
+import { host } from './host.js';
+import { reducedMotion } from './motion.js';
+import { requestBounds } from './panel.js';
+import { removeLinkAt, celebrateCheck, shakeUncheck } from './editor/index.js';
+import { cardChanged, cards, focusTitle, parkFocus } from './board.js';
 
-// Attaches the pointer, palette, link and checkbox handlers to a new card.
-export function attachCardInteractions(_card) {}
+let pendingLink = null;
 
-// Subscribes to the host's link-menu answers.
-export function setupLinkMenu() {}
+// ---- Palette ---------------------------------------------------------------
 
-// Closes every open palette; answers whether one was open.
-export function closePalettes() {
-  return false;
+function closePalette(cardElement) {
+  cardElement.classList.remove('palette-open');
+  cardElement.querySelector('.palette').hidden = true;
 }
 
-// Folds or unfolds a card's body (the caller saves the change).
+function closeAll() {
+  for (const element of document.querySelectorAll('.card.palette-open')) closePalette(element);
+}
+
+// Closes every open palette and, when the focus was inside one, gives it back
+// to that card's colour dot. Answers whether a palette was open.
+export function closePalettes() {
+  const open = document.querySelector('.card.palette-open');
+  if (!open) return false;
+  const focusWasInside = open.querySelector('.palette').contains(document.activeElement);
+  closeAll();
+  if (focusWasInside) open.querySelector('.color-dot').focus();
+  return true;
+}
+
+function openPalette(card, fromKeyboard) {
+  closeAll();
+  const palette = card.el.querySelector('.palette');
+  palette.hidden = false;
+  card.el.classList.add('palette-open');
+  if (fromKeyboard) {
+    const current = card.meta.color ?? '';
+    const swatch = [...palette.querySelectorAll('.swatch')].find((s) => s.dataset.swatch === current)
+      ?? palette.querySelector('.swatch');
+    swatch.focus();
+  }
+}
+
+function setColor(card, name) {
+  if (name) {
+    card.meta.color = name;
+    card.el.dataset.color = name;
+  } else {
+    delete card.meta.color;
+    delete card.el.dataset.color;
+  }
+}
+
+function wirePalette(card) {
+  const head = card.el.querySelector('.card-head');
+  const dot = head.querySelector('.color-dot');
+  const palette = head.querySelector('.palette');
+  dot.addEventListener('click', (event) => {
+    if (card.el.classList.contains('palette-open')) closePalette(card.el);
+    else openPalette(card, event.detail === 0);
+  });
+  palette.addEventListener('click', (event) => {
+    const swatch = event.target.closest('.swatch');
+    if (!swatch) return;
+    setColor(card, swatch.dataset.swatch);
+    closePalette(card.el);
+    cardChanged(card);
+    if (event.detail === 0) dot.focus();
+  });
+  palette.addEventListener('keydown', (event) => {
+    if (event.key !== 'ArrowLeft' && event.key !== 'ArrowRight') return;
+    const swatches = [...palette.querySelectorAll('.swatch')];
+    const at = swatches.indexOf(document.activeElement);
+    const step = event.key === 'ArrowLeft' ? -1 : 1;
+    swatches[(at + step + swatches.length) % swatches.length].focus();
+    event.preventDefault();
+  });
+  head.addEventListener('focusout', (event) => {
+    if (!head.contains(event.relatedTarget)) closePalette(card.el);
+  });
+}
+
+// ---- Folding ---------------------------------------------------------------
+
+const FOLD_EASING = 'cubic-bezier(0.25, 0.8, 0.25, 1)';
+const folds = new WeakMap(); // card element → running fold animation
+
+// Folds the card's body away or back; the caller then reports the change.
 export function toggleCollapsed(card) {
-  const collapsed = card.meta.collapsed !== 'true';
-  if (collapsed) card.meta.collapsed = 'true';
+  const collapse = card.meta.collapsed !== 'true';
+  if (collapse) card.meta.collapsed = 'true';
   else delete card.meta.collapsed;
-  card.el.classList.toggle('collapsed', collapsed);
+
+  const body = card.el.querySelector('.note-body');
+  let from = null;
+  const running = folds.get(card.el);
+  if (running) {
+    const style = getComputedStyle(body);
+    from = { marginBottom: style.marginBottom, opacity: style.opacity };
+    running.cancel();
+    folds.delete(card.el);
+  }
+  if (reducedMotion()) {
+    card.el.classList.remove('folding');
+    card.el.classList.toggle('collapsed', collapse);
+    return;
+  }
+  if (!collapse) card.el.classList.remove('collapsed');
+  card.el.classList.add('folding');
+  const open = { marginBottom: '0px', opacity: 1 };
+  const closed = { marginBottom: `${-body.offsetHeight}px`, opacity: 0 };
+  const frames = collapse ? [from ?? open, closed] : [from ?? closed, open];
+  const animation = body.animate(frames, { duration: 240, easing: FOLD_EASING });
+  folds.set(card.el, animation);
+  animation.addEventListener('finish', () => {
+    folds.delete(card.el);
+    card.el.classList.remove('folding');
+    card.el.classList.toggle('collapsed', collapse);
+    requestBounds();
+  });
+}
+
+// ---- Pointer rules ---------------------------------------------------------
+
+function wirePointer(card) {
+  const { el } = card;
+  const head = el.querySelector('.card-head');
+  el.addEventListener('mousedown', (event) => {
+    if (event.target.closest('.color-dot, .palette')) {
+      event.preventDefault();
+      return;
+    }
+    if (event.button !== 0 || event.target.closest('.ProseMirror, .card-head')) return;
+    event.preventDefault();
+    card.editor.commands.focus('end');
+  });
+  head.addEventListener('click', (event) => {
+    if (event.target.closest('.card-grip')) {
+      toggleCollapsed(card);
+      cardChanged(card);
+    } else if (!event.target.closest('.card-title, .color-dot, .palette')) {
+      focusTitle(card);
+    }
+  });
+}
+
+// ---- Links -------------------------------------------------------------------
+
+const linkAt = (target) => target.closest?.('.ProseMirror a[href]');
+
+function wireLinks(card) {
+  const body = card.el.querySelector('.note-body');
+  body.addEventListener('click', (event) => {
+    const link = linkAt(event.target);
+    if (!link) return;
+    event.preventDefault();
+    host.openUrl(link.href).catch(() => {});
+  });
+  body.addEventListener('mousedown', (event) => {
+    if (event.button === 2 && linkAt(event.target)) event.preventDefault();
+  });
+  body.addEventListener('contextmenu', (event) => {
+    const link = linkAt(event.target);
+    if (!link) return;
+    event.preventDefault();
+    const link_ = { card, position: card.editor.view.posAtDOM(link, 0), url: link.href };
+    pendingLink = link_;
+    host.showLinkMenu().then((shown) => {
+      if (!shown && pendingLink === link_) pendingLink = null;
+    }, () => {
+      if (pendingLink === link_) pendingLink = null;
+    });
+  });
+}
+
+function linkMenuChosen(action) {
+  const link = pendingLink;
+  pendingLink = null;
+  if (!link || cards.get(link.card.id) !== link.card) return;
+  const { editor } = link.card;
+  editor.commands.setTextSelection(editor.state.selection.to);
+  if (action === 'open') host.openUrl(link.url).catch(() => {});
+  else if (action === 'copy') host.copyText(link.url).catch((error) => console.error('copy failed', error));
+  else removeLinkAt(editor, link.position);
+}
+
+// ---- Checkboxes ----------------------------------------------------------------
+
+function playCheck(card, checkbox) {
+  if (checkbox.checked) celebrateCheck(checkbox, card.el.dataset.color);
+  else shakeUncheck(checkbox);
+}
+
+function wireCheckboxes(card) {
+  const body = card.el.querySelector('.note-body');
+  body.addEventListener('mousedown', (event) => {
+    if (event.target.matches?.('input[type="checkbox"]')) event.preventDefault();
+  });
+  body.addEventListener('change', (event) => {
+    if (!event.target.matches?.('input[type="checkbox"]')) return;
+    playCheck(card, event.target);
+    requestAnimationFrame(() => parkFocus());
+  });
+  body.addEventListener('tasks-toggled', (event) => {
+    const { view } = card.editor;
+    for (const position of event.detail.positions) {
+      const row = view.nodeDOM(position);
+      const checkbox = row?.querySelector?.('input[type="checkbox"]');
+      if (checkbox) playCheck(card, checkbox);
+    }
+  });
+}
+
+// ---- Wiring ----------------------------------------------------------------------
+
+export function attachCardInteractions(card) {
+  wirePalette(card);
+  wirePointer(card);
+  wireLinks(card);
+  wireCheckboxes(card);
+}
+
+export function setupLinkMenu() {
+  document.addEventListener('mousedown', (event) => {
+    if (!event.target.closest?.('.palette, .color-dot')) closeAll();
+  }, true);
+  host.onLinkMenu(linkMenuChosen);
 }

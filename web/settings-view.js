@@ -1,21 +1,168 @@
-// The settings view. The board calls these hooks; the bodies are filled in
-// with the settings work.
-import { openSettingsSection } from './board.js';
+// The settings view: a card that replaces the lists while it is open. It
+// records the global shortcut, picks the theme, switches launch at login,
+// opens the notes folder and resets everything. It keeps the page's copy of
+// the settings record.
+import { host } from './host.js';
+import { icons } from './icons.js';
+import { acceleratorFromEvent, displayAccelerator } from './accelerator.js';
+import { returnHome } from './panel.js';
+import { openSettingsSection, slideIn, visibleBoardElements } from './board.js';
 
-// Attaches the settings controls.
-export function setupSettingsView() {}
+export const settingsState = { shortcut: '', theme: 'system', offsetX: 0 };
 
-// Takes the settings record answered at start-up.
-export function applySettings(_settings) {}
+let recording = false;
+let section;
+let shortcutButton;
+let shortcutHint;
+let defaultHint = '';
+let autostart;
 
-// Opens (true) or closes (false) the view.
+const $ = (id) => document.getElementById(id);
+
+const ROWS = `
+<div class="row">
+  <div><span class="label">Global shortcut</span><span class="hint" id="shortcut-hint">Show or hide the app from anywhere</span></div>
+  <button type="button" id="shortcut" class="pill"></button>
+</div>
+<div class="row">
+  <span class="label">Theme</span>
+  <div id="theme" class="segmented" role="radiogroup" aria-label="Theme">
+    <button type="button" role="radio" data-theme="system" aria-label="System" aria-checked="false">${icons.system}</button>
+    <button type="button" role="radio" data-theme="light" aria-label="Light" aria-checked="false">${icons.light}</button>
+    <button type="button" role="radio" data-theme="dark" aria-label="Dark" aria-checked="false">${icons.dark}</button>
+  </div>
+</div>
+<div class="row">
+  <span class="label">Launch at login</span>
+  <label class="switch"><input type="checkbox" id="autostart" aria-label="Launch at login"><span></span></label>
+</div>
+<div class="row">
+  <div><span class="label">Notes folder</span><span class="hint">Each card is a plain .md file</span></div>
+  <button type="button" id="open-folder" class="pill">Open</button>
+</div>
+<div class="row">
+  <div><span class="label">Formatting</span><span class="hint">Only bold, italic and links are supported</span></div>
+</div>
+<div class="row">
+  <span class="label">Reset all settings</span>
+  <button type="button" id="reset" class="pill">Reset</button>
+</div>`;
+
+export const isSettingsOpen = () => Boolean(section && !section.hidden);
+export const isRecordingShortcut = () => recording;
+
+function showShortcut() {
+  shortcutButton.textContent = settingsState.shortcut ? displayAccelerator(settingsState.shortcut) : 'Set…';
+}
+
+function showThemeMarks() {
+  for (const button of document.querySelectorAll('#theme [data-theme]')) {
+    button.setAttribute('aria-checked', String(button.dataset.theme === settingsState.theme));
+  }
+}
+
+// Takes a settings record from the host and shows it.
+export function applySettings(record) {
+  Object.assign(settingsState, record);
+  showShortcut();
+  showThemeMarks();
+}
+
 export function showSettings(open) {
+  if (!open && recording) cancelRecording();
+  const changed = section.hidden === open;
   openSettingsSection(open);
+  if (changed) slideIn(visibleBoardElements());
+  if (open) host.getAutostart().then((enabled) => { autostart.checked = Boolean(enabled); }, () => {});
 }
 
-// While the user records a new shortcut every key goes to the recorder.
-export function isRecordingShortcut() {
-  return false;
+// ---- Recording a shortcut ----------------------------------------------
+
+function startRecording() {
+  recording = true;
+  shortcutButton.textContent = 'Press keys…';
+  shortcutButton.classList.add('recording');
+  shortcutHint.textContent = 'Esc to cancel';
+  shortcutHint.classList.remove('error');
+  host.suspendShortcut(true).catch(() => {});
 }
 
-export function recordShortcutKey(_event) {}
+async function endRecording(accelerator) {
+  recording = false;
+  shortcutButton.classList.remove('recording');
+  shortcutHint.textContent = defaultHint;
+  try {
+    if (accelerator) Object.assign(settingsState, await host.setShortcut(accelerator));
+    else await host.suspendShortcut(false);
+  } catch (error) {
+    const shown = accelerator ? displayAccelerator(accelerator) : '';
+    shortcutHint.textContent = `Couldn't use ${shown}: ${typeof error === 'string' ? error : error?.message}`;
+    shortcutHint.classList.add('error');
+    host.suspendShortcut(false).catch(() => {});
+  }
+  showShortcut();
+}
+
+export function cancelRecording() {
+  if (recording) endRecording(null);
+}
+
+// The page-wide key handler hands every key-down here while recording.
+export function recordShortcutKey(event) {
+  if (event.isComposing) return;
+  event.preventDefault();
+  event.stopImmediatePropagation();
+  if (event.key === 'Escape') {
+    endRecording(null);
+    return;
+  }
+  const accelerator = acceleratorFromEvent(event);
+  if (accelerator) endRecording(accelerator);
+}
+
+// ---- The other rows ----------------------------------------------------------
+
+async function chooseTheme(theme) {
+  settingsState.theme = theme;
+  showThemeMarks();
+  try {
+    Object.assign(settingsState, await host.setTheme(theme));
+  } catch (error) {
+    console.error('theme failed', error);
+  }
+  showThemeMarks();
+}
+
+async function reset() {
+  const from = settingsState.offsetX;
+  let record;
+  try {
+    record = await host.resetSettings();
+  } catch (error) {
+    console.error('reset failed', error);
+    return;
+  }
+  applySettings(record);
+  autostart.checked = false;
+  host.setAutostart(false).catch(() => {});
+  returnHome(from);
+}
+
+export function setupSettingsView() {
+  section = $('settings');
+  if (!section.querySelector('.row')) section.insertAdjacentHTML('beforeend', ROWS);
+  shortcutButton = $('shortcut');
+  shortcutHint = $('shortcut-hint');
+  defaultHint = shortcutHint.textContent;
+  autostart = $('autostart');
+  showShortcut();
+  showThemeMarks();
+
+  shortcutButton.addEventListener('click', () => (recording ? cancelRecording() : startRecording()));
+  for (const button of section.querySelectorAll('#theme [data-theme]')) {
+    button.addEventListener('click', () => chooseTheme(button.dataset.theme));
+  }
+  autostart.addEventListener('change', () => host.setAutostart(autostart.checked).catch(() => {}));
+  $('open-folder').addEventListener('click', () => host.openNotesFolder().catch(() => {}));
+  $('reset').addEventListener('click', reset);
+}

@@ -1,0 +1,171 @@
+// Card interactions in real Chromium: folding, the colour palette, links and
+// checkboxes, against the bundled page with a stubbed host bridge.
+import { test, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { openPage, startBrowser } from './support/page.js';
+import { callsOf, clearCalls, dispatch, handlers, waitForCall, waitForSave } from './support/host-events.js';
+
+after(async () => (await startBrowser()).close());
+
+const card = (id, content, list = 'today') => ({ id, list, content, updated: 1 });
+const at = (id) => `article[data-id="${id}"]`;
+
+test('folding a card animates, saves the state, and reverses from where it is', async () => {
+  const page = await openPage({
+    host: handlers(),
+    notes: [card('f', '# Fold me\n\nOne\n\nTwo\n\nThree')],
+  });
+  const body = `${at('f')} .note-body`;
+
+  await page.click(`${at('f')} .card-grip`);
+  await page.waitForSelector(`${at('f')}.folding`);
+  await page.waitForSelector(`${at('f')}.collapsed:not(.folding)`);
+  assert.equal(await page.isVisible(body), false);
+  await waitForSave(page, 'f', { includes: ['---\ncollapsed: true\n---\n# Fold me'] });
+
+  // Unfold, and while it runs fold again: the second animation starts from
+  // the body's current frame, not from the open or closed end.
+  await page.click(`${at('f')} .card-grip`);
+  await page.waitForFunction((selector) => {
+    const [animation] = document.querySelector(selector).getAnimations();
+    return animation && animation.currentTime > 60;
+  }, body);
+  await page.click(`${at('f')} .card-grip`);
+  const [start, height] = await page.$eval(body, (element) => [
+    element.getAnimations()[0].effect.getKeyframes()[0],
+    element.offsetHeight,
+  ]);
+  const margin = parseFloat(start.marginBottom);
+  assert.ok(margin < 0 && margin > -height, `starts mid-way: ${start.marginBottom} of ${height}px`);
+  assert.ok(Number(start.opacity) > 0 && Number(start.opacity) < 1, `opacity ${start.opacity}`);
+  assert.equal(await page.$$eval(body, (elements) => elements[0].getAnimations().length), 1);
+  await page.waitForSelector(`${at('f')}.collapsed:not(.folding)`);
+  await waitForSave(page, 'f', { includes: ['collapsed: true'] });
+
+  // Enter in a collapsed title unfolds it.
+  await page.click(`${at('f')} .card-title`);
+  await page.keyboard.press('Enter');
+  await page.waitForSelector(`${at('f')}:not(.collapsed):not(.folding)`);
+  await waitForSave(page, 'f', { excludes: ['collapsed'] });
+  assert.deepEqual(page.errors, []);
+  await page.closeAll();
+});
+
+test('the palette from the keyboard: focus, arrows wrapping, choosing, Esc', async () => {
+  const page = await openPage({
+    host: handlers(),
+    notes: [card('p', '# Paint\n\nBody'), card('q', '---\nowner: me\ncolor: sky\n---\n# Other')],
+  });
+  const focusedSwatch = () => page.evaluate(() => document.activeElement.dataset.swatch);
+
+  await page.focus(`${at('p')} .color-dot`);
+  await page.keyboard.press('Enter');
+  await page.waitForSelector(`${at('p')}.palette-open .palette:not([hidden])`);
+  assert.equal(await focusedSwatch(), '', 'an uncoloured card focuses the default swatch');
+  assert.equal(await page.$$eval(`${at('p')} .swatch`, (s) => s.map((b) => b.getAttribute('aria-label')).join(',')),
+    'Default,Rose,Peach,Butter,Mint,Sky,Indigo,Lavender');
+  await page.keyboard.press('ArrowLeft');
+  assert.equal(await focusedSwatch(), 'lavender', '← on the first swatch wraps to the last');
+  await page.keyboard.press('ArrowRight');
+  assert.equal(await focusedSwatch(), '');
+  await page.keyboard.press('ArrowRight');
+  await page.keyboard.press('ArrowRight');
+  assert.equal(await focusedSwatch(), 'peach');
+  await page.keyboard.press('Enter');
+  await page.waitForSelector(`${at('p')}[data-color="peach"]:not(.palette-open)`);
+  assert.equal(await page.evaluate(() => document.activeElement.className), 'color-dot', 'focus back on the dot');
+  await waitForSave(page, 'p', { includes: ['---\ncolor: peach\n---\n# Paint\n\nBody'] });
+
+  // Reopened from the keyboard, the current colour's swatch takes focus; Esc
+  // closes the palette only, a second Esc hides the panel.
+  await page.keyboard.press('Enter');
+  assert.equal(await focusedSwatch(), 'peach');
+  await page.keyboard.press('Escape');
+  await page.waitForSelector(`${at('p')}:not(.palette-open)`);
+  assert.equal(await page.evaluate(() => document.activeElement.className), 'color-dot');
+  assert.deepEqual(await callsOf(page, 'hide_panel'), []);
+  await page.keyboard.press('Escape');
+  await waitForCall(page, 'hide_panel');
+
+  // Opening one card's palette closes the other; the default swatch takes
+  // the colour away and keeps the other front-matter lines.
+  await page.click(`${at('p')} .color-dot`);
+  await page.click(`${at('q')} .color-dot`);
+  assert.equal(await page.$$eval('.card.palette-open', (open) => open.map((c) => c.dataset.id).join()), 'q');
+  await page.click(`${at('q')} .swatch[data-swatch=""]`);
+  await page.waitForSelector(`${at('q')}:not([data-color]):not(.palette-open)`);
+  await waitForSave(page, 'q', { includes: ['---\nowner: me\n---\n# Other'], excludes: ['color'] });
+
+  // A press outside every palette closes it.
+  await page.click(`${at('q')} .color-dot`);
+  await page.mouse.click(5, 5);
+  await page.waitForSelector('.card.palette-open', { state: 'detached' });
+  assert.deepEqual(page.errors, []);
+  await page.closeAll();
+});
+
+test('links open on click and through the link menu', async () => {
+  const page = await openPage({
+    host: handlers("open_url: () => null, copy_text: (args) => { if (args.text.includes('fail')) throw 'no clipboard'; return null; },"),
+    notes: [card('l', '# Links\n\nSee [the docs](https://example.com/docs) and [fail](https://fail.example/) now')],
+  });
+  const link = `${at('l')} a[href="https://example.com/docs"]`;
+
+  await page.click(link);
+  await waitForCall(page, 'open_url', { url: 'https://example.com/docs' });
+
+  const cases = [
+    { action: 'copy', command: 'copy_text', args: { text: 'https://example.com/docs' } },
+    { action: 'open', command: 'open_url', args: { url: 'https://example.com/docs' } },
+  ];
+  for (const { action, command, args } of cases) {
+    await clearCalls(page);
+    await page.click(link, { button: 'right' });
+    await waitForCall(page, 'show_link_menu');
+    await dispatch(page, 'link-menu', action);
+    await waitForCall(page, command, args);
+    // The pending link is used once: a second answer does nothing.
+    await dispatch(page, 'link-menu', action);
+    assert.equal((await callsOf(page, command)).length, 1, action);
+  }
+
+  // A failing copy is logged, and nothing else happens.
+  await page.click(`${at('l')} a[href="https://fail.example/"]`, { button: 'right' });
+  const logged = page.waitForEvent('console', (message) => message.text().includes('copy failed'));
+  await dispatch(page, 'link-menu', 'copy');
+  await logged;
+
+  await page.click(link, { button: 'right' });
+  await dispatch(page, 'link-menu', 'remove');
+  await waitForSave(page, 'l', {
+    includes: ['See the docs and [fail](https://fail.example/) now'],
+    excludes: ['example.com/docs'],
+  });
+  assert.deepEqual(page.errors, []);
+  await page.closeAll();
+});
+
+test('without a host a right click on a link shows no menu and keeps the selection', async () => {
+  const page = await openPage({ notes: [card('b', '# Links\n\nSee [the docs](https://example.com/docs)')] });
+  const prevented = await page.$eval(`${at('b')} a`, (a) => {
+    const event = new MouseEvent('contextmenu', { bubbles: true, cancelable: true, button: 2 });
+    return !a.dispatchEvent(event);
+  });
+  assert.equal(prevented, true, 'the browser menu is not shown');
+  assert.deepEqual(page.errors, []);
+  await page.closeAll();
+});
+
+test('ticking a task plays its animation and leaves no focus in the card', async () => {
+  const page = await openPage({ host: handlers(), notes: [card('t', '---\ncolor: mint\n---\n# Tasks\n\n- [ ] One\n- [ ] Two')] });
+  const box = `${at('t')} li:first-child input[type="checkbox"]`;
+  await page.click(box);
+  await page.waitForSelector('.spark');
+  await waitForSave(page, 't', { includes: ['- [x] One\n- [ ] Two'] });
+  await page.waitForFunction(() => !document.activeElement.closest('.card'));
+  await page.waitForSelector('.spark', { state: 'detached' });
+  await page.click(box);
+  await waitForSave(page, 't', { includes: ['- [ ] One\n- [ ] Two'] });
+  assert.deepEqual(page.errors, []);
+  await page.closeAll();
+});

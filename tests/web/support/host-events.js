@@ -1,0 +1,76 @@
+// Helpers for tests that talk to the page through the stubbed host bridge
+// (see page.js): reading the recorded commands, sending host events, and
+// pointer gestures made of real mouse moves.
+
+// Every recorded call of one command, as its argument objects.
+export function callsOf(page, command) {
+  return page.evaluate((name) => window.__calls.filter((c) => c.command === name).map((c) => c.args), command);
+}
+
+// Waits for a call of the command whose arguments hold every given key with
+// the given value.
+export function waitForCall(page, command, subset = {}) {
+  return page.waitForFunction(
+    ([name, wanted]) => window.__calls.some((c) => c.command === name
+      && Object.entries(wanted).every(([k, v]) => JSON.stringify(c.args?.[k]) === JSON.stringify(v))),
+    [command, subset],
+  );
+}
+
+export function clearCalls(page) {
+  return page.evaluate(() => { window.__calls.length = 0; });
+}
+
+// Sends a host event the way the host does.
+export function dispatch(page, event, payload = null) {
+  return page.evaluate(([name, value]) => window.__driftpocket.dispatch(name, value), [event, payload]);
+}
+
+export async function box(page, selector) {
+  const found = await page.locator(selector).first().boundingBox();
+  if (!found) throw new Error(`not laid out: ${selector}`);
+  return found;
+}
+
+// Presses at one point, moves in small steps to another, releases.
+export async function drag(page, from, to, { steps = 12, hold } = {}) {
+  await page.mouse.move(from.x, from.y);
+  await page.mouse.down();
+  for (let i = 1; i <= steps; i++) {
+    await page.mouse.move(from.x + ((to.x - from.x) * i) / steps, from.y + ((to.y - from.y) * i) / steps);
+  }
+  if (hold) await hold();
+  await page.mouse.up();
+}
+
+// The host handlers most tests need, plus the given ones (source text).
+export function handlers(extra = '') {
+  return `{
+    list_notes: () => window.__notes ?? [],
+    get_settings: () => window.__settings ?? ({ shortcut: 'Alt+Cmd+KeyN', theme: 'system', offsetX: 0 }),
+    save_note: () => 1,
+    panel_margins: () => [32, 8],
+    show_link_menu: () => null,
+    autostart_is_enabled: () => true,
+    ${extra}
+  }`;
+}
+
+// The latest saved text of a card.
+export async function savedContent(page, id) {
+  const saves = await callsOf(page, 'save_note');
+  return saves.filter((s) => s.id === id).at(-1)?.content;
+}
+
+// Waits until the card's latest save holds every text of `includes` and
+// none of `excludes`.
+export function waitForSave(page, id, { includes = [], excludes = [] }) {
+  return page.waitForFunction(
+    ([cardId, yes, no]) => {
+      const last = window.__calls.filter((c) => c.command === 'save_note' && c.args.id === cardId).at(-1);
+      const text = last?.args.content;
+      return text !== undefined && yes.every((t) => text.includes(t)) && no.every((t) => !text.includes(t));
+    },
+    [id, includes, excludes],
+  );
+}

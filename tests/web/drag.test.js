@@ -24,7 +24,7 @@ test('dragging a card by its grip reorders the list and sends the order', async 
   const page = await openPage({ host: handlers('set_order: () => null,'), notes: THREE });
   const from = await gripOf(page, 'c');
   const first = await box(page, at('a'));
-  await drag(page, from, { x: from.x, y: first.y + 4 }, {
+  await drag(page, from, { x: from.x, y: first.y + 30 }, {
     hold: async () => {
       assert.equal(await page.$eval(at('c'), (c) => [c.classList.contains('lifted'), c.parentElement === document.body].join()), 'true,true');
       assert.equal(await page.$eval('body', (b) => b.classList.contains('dragging')), true);
@@ -49,7 +49,7 @@ test('a card dropped back at its place sends nothing; a small move is a click th
   assert.deepEqual(await callsOf(page, 'set_order'), []);
   assert.equal(await page.$eval(at('b'), (c) => c.classList.contains('collapsed')), false, 'the click after a drag is swallowed');
 
-  const cases = [{ travel: 5, folds: true }, { travel: 6, folds: false }];
+  const cases = [{ travel: 6, folds: false }, { travel: 5, folds: true }];
   for (const { travel, folds } of cases) {
     const grip = await gripOf(page, 'a');
     await drag(page, grip, { x: grip.x, y: grip.y + travel }, { steps: 1 });
@@ -99,7 +99,7 @@ test('a task row dragged inside its card moves there', async () => {
   await drag(page, from, { x: from.x, y: third.y + third.height * 0.8 }, {
     hold: async () => {
       // Rows move by style rules only: the editor's elements stay in place.
-      assert.deepEqual(await page.$$eval(rows, (li) => li.map((r) => r.textContent)), ['one', 'two', 'three', 'four']);
+      assert.deepEqual(await page.$$eval(rows, (li) => li.map((r) => r.querySelector('p').textContent)), ['one', 'two', 'three', 'four']);
       const shifted = await page.$$eval(rows, (li) => li.map((r) => getComputedStyle(r).translate));
       assert.notEqual(shifted[1], 'none');
       assert.equal(shifted[3], 'none');

@@ -1,0 +1,85 @@
+// The visual design in real Chromium: the colour sets follow the browser's
+// colour scheme, card tones, the layout metrics, state looks. Screenshots of
+// the panel in both schemes go to out/screens for a look by eye.
+import { test, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdirSync } from 'node:fs';
+import { join, resolve, dirname } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { openPage, startBrowser } from './support/page.js';
+import { box } from './support/host-events.js';
+
+after(async () => (await startBrowser()).close());
+
+const screens = resolve(dirname(fileURLToPath(import.meta.url)), '../../out/screens');
+
+const NOTES = [
+  { id: 'mint', list: 'today', updated: 1, content: '---\ncolor: mint\n---\n# Groceries\n\n- [ ] Milk\n- [x] Bread\n- [ ] *Eggs* and **butter**' },
+  { id: 'rose', list: 'today', updated: 1, content: '---\ncolor: rose\n---\n# Call back\n\nAsk about the [invoice](https://example.com) before *Friday*.' },
+  { id: 'plain', list: 'today', updated: 1, content: '# Plain note\n\nSome `code` here.\n\n## Heading\n\n- one\n- two\n\n> quoted' },
+  { id: 'indigo', list: 'today', updated: 1, content: '---\ncolor: indigo\ncollapsed: true\n---\n# Folded' },
+  { id: 'butter', list: 'today', updated: 1, content: '---\ncolor: butter\n---\n# Ideas\n\n- [ ] Paint the fence\n- [ ] ' },
+];
+
+const style = (page, selector, property) =>
+  page.$eval(selector, (element, name) => getComputedStyle(element)[name], property);
+
+test('colours follow the scheme', async () => {
+  const expected = {
+    light: { mint: 'rgb(22, 163, 74)', plain: 'rgba(0, 0, 0, 0.8)', mintSoft: 'color(srgb 0.0862745 0.639216 0.290196 / 0.15)', bar: 'rgb(255, 255, 255)' },
+    dark: { mint: 'rgb(166, 227, 200)', plain: 'rgb(255, 255, 255)', mintSoft: 'color(srgb 0.65098 0.890196 0.784314 / 0.22)', bar: 'rgb(32, 32, 38)' },
+  };
+  mkdirSync(screens, { recursive: true });
+  for (const scheme of ['light', 'dark']) {
+    const page = await openPage({ notes: NOTES, storage: { top: '8' } });
+    await page.emulateMedia({ colorScheme: scheme });
+    const want = expected[scheme];
+    assert.equal(await style(page, '[data-id="mint"] .card-title', 'color'), want.mint, scheme);
+    assert.equal(await style(page, '[data-id="plain"] .card-title', 'color'), want.plain, scheme);
+    assert.equal(await style(page, '#bar', 'backgroundColor'), want.bar, scheme);
+    // A selected row takes the card's soft tone.
+    await page.click('[data-id="mint"] .ProseMirror li:first-child p');
+    await page.keyboard.press('Control+a');
+    await page.keyboard.press('Control+a');
+    await page.waitForSelector('[data-id="mint"] li.row-selected');
+    assert.equal(await style(page, '[data-id="mint"] li.row-selected', 'backgroundColor'), want.mintSoft, scheme);
+    await page.evaluate(() => document.activeElement.blur());
+    await page.waitForFunction(() => document.getAnimations().length === 0);
+    await page.screenshot({ path: join(screens, `panel-${scheme}.png`) });
+
+    // The palette rings the current colour; an uncoloured card rings the empty swatch.
+    await page.hover('[data-id="plain"] .card-head');
+    await page.click('[data-id="plain"] .color-dot');
+    const ring = await style(page, '[data-id="plain"] .swatch[data-swatch=""]', 'boxShadow');
+    assert.match(ring, /3\.5px/, scheme);
+    assert.doesNotMatch(await style(page, '[data-id="plain"] .swatch[data-swatch="rose"]', 'boxShadow'), /3\.5px/);
+    await page.waitForFunction(() => document.getAnimations().length === 0);
+    await page.screenshot({ path: join(screens, `palette-${scheme}.png`) });
+    await page.closeAll();
+  }
+});
+
+test('layout metrics', async () => {
+  const page = await openPage({ notes: NOTES, storage: { top: '8' } });
+  await page.waitForFunction(() => document.getAnimations().length === 0);
+  const bar = await box(page, '#bar');
+  assert.deepEqual([bar.x, bar.y, bar.width, bar.height], [32, 8, 420 - 32 - 8, 48]);
+  const app = await box(page, '#app');
+  assert.equal(app.y, 8 + 48 - 12);
+  const first = await box(page, '[data-id="mint"]');
+  assert.equal(first.y, 8 + 48 - 12 + 8 + 12);
+  assert.equal((await box(page, '[data-id="mint"] .card-head')).height, 44);
+  assert.equal(await style(page, '[data-id="indigo"] .card-grip svg', 'transform'), 'matrix(0, -1, 1, 0, 0, 0)');
+
+  // A tab keeps its width when it becomes active.
+  const someday = await box(page, '.tab[data-list="someday"]');
+  await page.click('.tab[data-list="someday"]');
+  assert.equal((await box(page, '.tab[data-list="someday"]')).width, someday.width);
+
+  // While a card is dragged the grabbing cursor wins everywhere.
+  await page.evaluate(() => document.body.classList.add('dragging'));
+  for (const selector of ['#add-note', '.tab', '#bar']) {
+    assert.equal(await style(page, selector, 'cursor'), 'grabbing', selector);
+  }
+  await page.closeAll();
+});

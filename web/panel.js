@@ -193,11 +193,10 @@ function reportBounds() {
 
 // ---- Focus -------------------------------------------------------------------
 
+// Editors redraw their focus-dependent highlights themselves, on their own
+// focus events and when the window's focus changes (setWindowFocused).
 function refreshFocusLook() {
   document.body.classList.toggle('inactive', !windowFocused());
-  for (const { editor } of cards.values()) {
-    if (!editor.isDestroyed) editor.view.dispatch(editor.state.tr.setMeta('redraw', true).setMeta('addToHistory', false));
-  }
 }
 
 function collapseToEnd(editor) {
@@ -217,10 +216,8 @@ function focusChanged(focused) {
   } else {
     clearHover();
   }
-  if (focused !== windowFocused()) {
-    setWindowFocused(focused);
-    refreshFocusLook();
-  }
+  setWindowFocused(focused);
+  refreshFocusLook();
 }
 
 // ---- Emulated hover and cursor --------------------------------------------

@@ -3,10 +3,16 @@
 // card and into another card.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { openPage, startBrowser } from './support/page.js';
-import { box, callsOf, drag, handlers, waitForCall, waitForSave } from './support/host-events.js';
+import { openPage as openBoard, startBrowser } from './support/page.js';
+import { box, callsOf, drag, handlers, stillness, waitForCall, waitForSave } from './support/host-events.js';
 
 after(async () => (await startBrowser()).close());
+
+async function openPage(options) {
+  const page = await openBoard(options);
+  await stillness(page);
+  return page;
+}
 
 const card = (id, content, list = 'today') => ({ id, list, content, updated: 1 });
 const at = (id) => `article[data-id="${id}"]`;
@@ -160,5 +166,28 @@ test('a task held over the other tab for a second switches the list; search prev
   const grip = await gripOf(page, 't');
   await drag(page, grip, { x: grip.x, y: grip.y + 80 });
   assert.equal(await page.$$eval('.lifted', (l) => l.length), 0);
+  await page.closeAll();
+});
+
+test('bullet rows of a note move only inside their card, grabbed by the bullet', async () => {
+  const page = await openPage({ host: handlers(), notes: [card('n', '# N\n\n- one\n- two\n- three'), card('t', '# T\n\n- [ ] task')] });
+  const rows = `${at('n')} .ProseMirror li`;
+  const first = await box(page, `${rows}:nth-child(1)`);
+  const last = await box(page, `${rows}:nth-child(3)`);
+  // Only the bullet is a grab zone.
+  await page.mouse.move(first.x + 10, first.y + first.height / 2);
+  assert.equal(await page.$eval(at('n'), (c) => c.classList.contains('grab-marker')), false);
+  await page.mouse.move(first.x - 8, first.y + first.height / 2);
+  assert.equal(await page.$eval(at('n'), (c) => c.classList.contains('grab-marker')), true);
+
+  const from = { x: first.x - 8, y: first.y + first.height / 2 };
+  const target = await box(page, `${at('t')} .ProseMirror`);
+  await drag(page, from, { x: target.x + 30, y: target.y + 10 }, {
+    hold: async () => assert.equal(await page.$$eval('.task-ghost', (g) => g.length), 0, 'no ghost for bullet rows'),
+  });
+  // The block stays clamped to its list, so it lands last.
+  await waitForSave(page, 'n', { includes: ['# N\n\n- two\n- three\n- one'] });
+  assert.equal(await page.$$eval(`${at('t')} li`, (li) => li.length), 1);
+  assert.deepEqual(page.errors, []);
   await page.closeAll();
 });

@@ -74,3 +74,8 @@ export function waitForSave(page, id, { includes = [], excludes = [] }) {
     [id, includes, excludes],
   );
 }
+
+// Waits until no animation runs (the start-up show animation moves things).
+export function stillness(page) {
+  return page.waitForFunction(() => document.getAnimations().length === 0);
+}

@@ -6,6 +6,8 @@ export const TaskDocument = Node.create({
   name: 'doc',
   topNode: true,
   content: 'taskList',
+  // A replaced top node must say how it is written, or the card saves empty.
+  renderMarkdown: (node, h) => (node.content ? h.renderChildren(node.content, '\n\n') : ''),
 });
 
 export const TaskLineBreak = Extension.create({

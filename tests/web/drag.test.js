@@ -3,19 +3,13 @@
 // card and into another card.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { openPage as openBoard, startBrowser } from './support/page.js';
-import { box, callsOf, drag, handlers, stillness, waitForCall, waitForSave } from './support/host-events.js';
+import { card as at } from './support/helpers.js';
+import { startBrowser } from './support/page.js';
+import { box, argsOf, drag, handlers, openSettled as openPage, waitForCall, waitForSave } from './support/host-events.js';
 
 after(async () => (await startBrowser()).close());
 
-async function openPage(options) {
-  const page = await openBoard(options);
-  await stillness(page);
-  return page;
-}
-
 const card = (id, content, list = 'today') => ({ id, list, content, updated: 1 });
-const at = (id) => `article[data-id="${id}"]`;
 const THREE = [card('a', '# A\n\nalpha'), card('b', '# B\n\nbeta'), card('c', '# C\n\ngamma'), card('s', '# S', 'someday')];
 
 async function gripOf(page, id) {
@@ -52,7 +46,7 @@ test('a card dropped back at its place sends nothing; a small move is a click th
   await drag(page, from, { x: from.x, y: from.y + 60 }, { steps: 8, hold: () => page.mouse.move(from.x, from.y + 2, { steps: 8 }) });
   await settled(page);
   assert.deepEqual(await order(page, 'today'), ['a', 'b', 'c']);
-  assert.deepEqual(await callsOf(page, 'set_order'), []);
+  assert.deepEqual(await argsOf(page, 'set_order'), []);
   assert.equal(await page.$eval(at('b'), (c) => c.classList.contains('collapsed')), false, 'the click after a drag is swallowed');
 
   const cases = [{ travel: 6, folds: false }, { travel: 5, folds: true }];
@@ -68,7 +62,7 @@ test('a card dropped back at its place sends nothing; a small move is a click th
   await drag(page, { x: title.x + 20, y: title.y + 5 }, { x: title.x + 20, y: title.y - 150 });
   assert.equal(await page.$$eval('.lifted', (l) => l.length), 0);
   assert.deepEqual(await order(page, 'today'), ['a', 'b', 'c']);
-  assert.deepEqual(await callsOf(page, 'set_order'), []);
+  assert.deepEqual(await argsOf(page, 'set_order'), []);
   await page.closeAll();
 });
 
@@ -87,7 +81,7 @@ test('a card dropped in the band below the bar moves to the other list', async (
   assert.deepEqual(await order(page, 'someday'), ['b', 's']);
   assert.deepEqual(await order(page, 'today'), ['a', 'c']);
   await page.waitForSelector('.tab.received', { state: 'detached' });
-  assert.deepEqual(await callsOf(page, 'set_order'), []);
+  assert.deepEqual(await argsOf(page, 'set_order'), []);
   assert.deepEqual(page.errors, []);
   await page.closeAll();
 });

@@ -2,13 +2,13 @@
 // checkboxes, against the bundled page with a stubbed host bridge.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { openPage, startBrowser } from './support/page.js';
-import { callsOf, clearCalls, dispatch, handlers, waitForCall, waitForSave } from './support/host-events.js';
+import { card as at } from './support/helpers.js';
+import { startBrowser } from './support/page.js';
+import { argsOf, clearCalls, dispatch, handlers, openSettled as openPage, waitForCall, waitForSave } from './support/host-events.js';
 
 after(async () => (await startBrowser()).close());
 
 const card = (id, content, list = 'today') => ({ id, list, content, updated: 1 });
-const at = (id) => `article[data-id="${id}"]`;
 
 test('folding a card animates, saves the state, and reverses from where it is', async () => {
   const page = await openPage({
@@ -83,7 +83,7 @@ test('the palette from the keyboard: focus, arrows wrapping, choosing, Esc', asy
   await page.keyboard.press('Escape');
   await page.waitForSelector(`${at('p')}:not(.palette-open)`);
   assert.equal(await page.evaluate(() => document.activeElement.className), 'color-dot');
-  assert.deepEqual(await callsOf(page, 'hide_panel'), []);
+  assert.deepEqual(await argsOf(page, 'hide_panel'), []);
   await page.keyboard.press('Escape');
   await waitForCall(page, 'hide_panel');
 
@@ -126,7 +126,7 @@ test('links open on click and through the link menu', async () => {
     await waitForCall(page, command, args);
     // The pending link is used once: a second answer does nothing.
     await dispatch(page, 'link-menu', action);
-    assert.equal((await callsOf(page, command)).length, 1, action);
+    assert.equal((await argsOf(page, command)).length, 1, action);
   }
 
   // A failing copy is logged, and nothing else happens.

@@ -3,8 +3,8 @@
 // the cursor, and reduced motion.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { openPage, startBrowser } from './support/page.js';
-import { box, callsOf, clearCalls, dispatch, drag, handlers, waitForCall } from './support/host-events.js';
+import { startBrowser } from './support/page.js';
+import { box, argsOf, clearCalls, dispatch, drag, handlers, openSettled as openPage, waitForCall } from './support/host-events.js';
 
 after(async () => (await startBrowser()).close());
 
@@ -21,7 +21,7 @@ test('hiding plays the exit animation, then tells the host; a show in between ma
   await noAnimations(page);
   await dispatch(page, 'panel-hiding');
   assert.ok(await page.evaluate(() => document.getAnimations().length) >= 4, 'cards, bar and its shadow animate');
-  assert.deepEqual(await callsOf(page, 'finish_hide'), []);
+  assert.deepEqual(await argsOf(page, 'finish_hide'), []);
   await waitForCall(page, 'finish_hide');
   // The last frames stay while hidden; the next show cancels them.
   assert.equal(await page.$eval('#bar', (bar) => getComputedStyle(bar).opacity), '0');
@@ -35,7 +35,7 @@ test('hiding plays the exit animation, then tells the host; a show in between ma
   await dispatch(page, 'panel-shown');
   await noAnimations(page);
   await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0))));
-  assert.deepEqual(await callsOf(page, 'finish_hide'), [], 'a stale hide is not finished');
+  assert.deepEqual(await argsOf(page, 'finish_hide'), [], 'a stale hide is not finished');
   assert.deepEqual(page.errors, []);
   await page.closeAll();
 });
@@ -78,7 +78,7 @@ test('the bar: stored position, drag with springs and edge snap, return home', a
   await clearCalls(page);
   await drag(page, { x: free.x, y: 270 }, { x: free.x - 30, y: 270 });
   await waitForCall(page, 'move_panel', { offset: 44, done: true });
-  const moves = await callsOf(page, 'move_panel');
+  const moves = await argsOf(page, 'move_panel');
   assert.ok(moves.filter((m) => !m.done).length >= 2, 'every spring frame moves the panel');
 
   // A double click on a tab or a button does not move home; the free area does.
@@ -86,7 +86,7 @@ test('the bar: stored position, drag with springs and edge snap, return home', a
   await page.dblclick('.tab[data-list="today"]');
   await page.dblclick('#search-btn');
   await page.keyboard.press('Escape');
-  assert.deepEqual(await callsOf(page, 'move_panel'), []);
+  assert.deepEqual(await argsOf(page, 'move_panel'), []);
   const barNow = await box(page, '#bar');
   await page.mouse.dblclick(barNow.x + barNow.width * 0.55, barNow.y + 24);
   await waitForCall(page, 'move_panel', { offset: 0, done: true });
@@ -101,7 +101,7 @@ test('a press on the bar released below the threshold moves nothing', async () =
   const at = { x: bar.x + bar.width * 0.55, y: bar.y + 24 };
   await drag(page, at, { x: at.x + 2, y: at.y + 3 }, { steps: 3 });
   assert.equal(await topOfBar(page), '96px');
-  assert.deepEqual(await callsOf(page, 'move_panel'), []);
+  assert.deepEqual(await argsOf(page, 'move_panel'), []);
   await page.closeAll();
 });
 
@@ -114,7 +114,7 @@ test('margins from the host place the bar and the column and reach the bounds re
   const first = await box(page, 'article[data-id="n1"]');
   assert.deepEqual([first.x, first.x + first.width], [40, 408]);
   const last = await box(page, 'article[data-id="n2"]');
-  const bounds = (await callsOf(page, 'set_content_bounds')).at(-1);
+  const bounds = (await argsOf(page, 'set_content_bounds')).at(-1);
   assert.equal(bounds.bottom, Math.ceil(last.y + last.height + 8));
   await page.closeAll();
 });
@@ -123,7 +123,7 @@ test('losing focus: body class, collapsed selections, emulated hover and cursor'
   const page = await openPage({ host: handlers('set_cursor: () => null,'), notes: NOTES });
   await page.click('article[data-id="n1"] .ProseMirror p');
   await page.keyboard.press('Shift+Home');
-  assert.ok(await page.evaluate(() => getSelection().toString().length > 0));
+  await page.waitForSelector('article[data-id="n1"] .sel-mark');
   await dispatch(page, 'window-focus', false);
   await page.waitForSelector('body.inactive');
   assert.equal(await page.evaluate(() => getSelection().toString()), '');
@@ -141,7 +141,7 @@ test('losing focus: body class, collapsed selections, emulated hover and cursor'
   ];
   for (const { at, cursor } of cases) {
     await dispatch(page, 'native-hover', at);
-    assert.equal((await callsOf(page, 'set_cursor')).at(-1)?.cursor, cursor, JSON.stringify(at));
+    assert.equal((await argsOf(page, 'set_cursor')).at(-1)?.cursor, cursor, JSON.stringify(at));
     if (cursor === 'pointer') {
       assert.notEqual(before, 'rgb(2, 132, 199)');
       await page.waitForFunction((sel) => getComputedStyle(document.querySelector(sel)).color === 'rgb(2, 132, 199)',
@@ -154,9 +154,9 @@ test('losing focus: body class, collapsed selections, emulated hover and cursor'
     }
   }
   // The same cursor is not sent twice in a row.
-  const sent = (await callsOf(page, 'set_cursor')).length;
+  const sent = (await argsOf(page, 'set_cursor')).length;
   await dispatch(page, 'native-hover', [6, 6]);
-  assert.equal((await callsOf(page, 'set_cursor')).length, sent);
+  assert.equal((await argsOf(page, 'set_cursor')).length, sent);
 
   // Focus back: the emulation is cleared and the body is active again.
   await dispatch(page, 'native-hover', [link.x + 3, link.y + link.height / 2]);

@@ -3,7 +3,7 @@
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { openPage, startBrowser } from './support/page.js';
-import { callsOf, clearCalls, dispatch, handlers, waitForCall } from './support/host-events.js';
+import { argsOf, clearCalls, dispatch, handlers, waitForCall } from './support/host-events.js';
 
 after(async () => (await startBrowser()).close());
 
@@ -58,13 +58,13 @@ test('recording a shortcut', async () => {
   await page.click('#shortcut');
   assert.equal(await text(page, '#shortcut'), 'Press keys…');
   assert.equal(await text(page, '#shortcut-hint'), 'Esc to cancel');
-  assert.deepEqual(await callsOf(page, 'suspend_shortcut'), [{ suspend: true }]);
+  assert.deepEqual(await argsOf(page, 'suspend_shortcut'), [{ suspend: true }]);
 
   // Keys without a modifier other than Shift keep it waiting; so do the
   // modifiers alone. Page shortcuts do not reach the board meanwhile.
   for (const key of ['n', 'Shift+N', 'Alt', 'Meta', 'Shift']) await page.keyboard.press(key);
   assert.equal(await text(page, '#shortcut'), 'Press keys…');
-  assert.deepEqual(await callsOf(page, 'set_shortcut'), []);
+  assert.deepEqual(await argsOf(page, 'set_shortcut'), []);
 
   await page.keyboard.press('Alt+Meta+KeyN');
   await waitForCall(page, 'set_shortcut', { shortcut: 'Alt+Cmd+KeyN' });
@@ -93,7 +93,7 @@ test('a recording ends without a change on Esc, a second click, focus loss or cl
     await page.click('#shortcut');
     await cancel(page);
     await waitForCall(page, 'suspend_shortcut', { suspend: false });
-    assert.deepEqual(await callsOf(page, 'set_shortcut'), [], name);
+    assert.deepEqual(await argsOf(page, 'set_shortcut'), [], name);
     assert.equal(await text(page, '#shortcut'), 'Alt+Super+N', name);
     assert.equal(await text(page, '#shortcut-hint'), 'Show or hide the app from anywhere', name);
     if (name === 'Esc') assert.equal(await page.isVisible('#settings'), true, 'Esc cancels only the recording');
@@ -107,7 +107,7 @@ test('a refused shortcut shows the reason and brings the old one back', async ()
   await clearCalls(page);
   await page.keyboard.press('Control+Alt+KeyX');
   await waitForCall(page, 'suspend_shortcut', { suspend: false });
-  assert.deepEqual(await callsOf(page, 'set_shortcut'), [{ shortcut: 'Ctrl+Alt+KeyX' }]);
+  assert.deepEqual(await argsOf(page, 'set_shortcut'), [{ shortcut: 'Ctrl+Alt+KeyX' }]);
   assert.equal(await text(page, '#shortcut-hint'), "Couldn't use Ctrl+Alt+X: that shortcut is taken");
   assert.equal(await page.$eval('#shortcut-hint', (h) => h.classList.contains('error')), true);
   assert.equal(await text(page, '#shortcut'), 'Alt+Super+N');
@@ -152,9 +152,9 @@ test('reset shows the reset settings, turns launch at login off and moves the pa
   assert.equal(await text(page, '#shortcut'), 'Alt+Super+N');
   assert.equal(await page.$eval('#theme [aria-checked="true"]', (b) => b.dataset.theme), 'system');
   assert.equal(await page.$eval('#autostart', (c) => c.checked), false);
-  assert.ok((await callsOf(page, 'autostart_disable')).length === 1);
+  assert.ok((await argsOf(page, 'autostart_disable')).length === 1);
   // The spring ran: the offset passed through values between 30 and 0.
-  const moves = await callsOf(page, 'move_panel');
+  const moves = await argsOf(page, 'move_panel');
   assert.ok(moves.some((m) => !m.done && m.offset > 0 && m.offset < 30), JSON.stringify(moves));
   await page.waitForFunction(() => localStorage.getItem('top') === '96');
   assert.equal(await page.evaluate(() => document.documentElement.style.getPropertyValue('--top')), '96px');

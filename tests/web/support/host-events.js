@@ -2,9 +2,12 @@
 // (see page.js): reading the recorded commands, sending host events, and
 // pointer gestures made of real mouse moves.
 
-// Every recorded call of one command, as its argument objects.
-export function callsOf(page, command) {
-  return page.evaluate((name) => window.__calls.filter((c) => c.command === name).map((c) => c.args), command);
+import { callsOf } from './helpers.js';
+import { openPage } from './page.js';
+
+// The argument objects of every recorded call of one command.
+export async function argsOf(page, command) {
+  return (await callsOf(page, command)).map((call) => call.args);
 }
 
 // Waits for a call of the command whose arguments hold every given key with
@@ -56,12 +59,6 @@ export function handlers(extra = '') {
   }`;
 }
 
-// The latest saved text of a card.
-export async function savedContent(page, id) {
-  const saves = await callsOf(page, 'save_note');
-  return saves.filter((s) => s.id === id).at(-1)?.content;
-}
-
 // Waits until the card's latest save holds every text of `includes` and
 // none of `excludes`.
 export function waitForSave(page, id, { includes = [], excludes = [] }) {
@@ -78,4 +75,12 @@ export function waitForSave(page, id, { includes = [], excludes = [] }) {
 // Waits until no animation runs (the start-up show animation moves things).
 export function stillness(page) {
   return page.waitForFunction(() => document.getAnimations().length === 0);
+}
+
+// Opens the page and waits for its start-up animation to end, so that
+// measured boxes are where they stay.
+export async function openSettled(options) {
+  const page = await openPage(options);
+  await stillness(page);
+  return page;
 }

@@ -138,17 +138,22 @@ std::shared_ptr<UpdateFlow> flow_of(App& app) {
   return app.updates;
 }
 
+// The wait runs on the platform's timer; the check itself runs on a worker
+// thread (it blocks on the network and on the user's answer) and then
+// schedules the next one, so the checker goes on for the whole run.
+void schedule_background_check(Platform& platform, std::shared_ptr<UpdateFlow> flow) {
+  auto wait = std::chrono::ceil<std::chrono::milliseconds>(flow->next_wait());
+  platform.post_delayed(wait, [&platform, flow] {
+    std::thread([&platform, flow] {
+      flow->check(false);
+      schedule_background_check(platform, flow);
+    }).detach();
+  });
+}
+
 }  // namespace
 
-void start_background_checker(App& app) {
-  // Detached: it runs until the process ends, and holds the flow alive itself.
-  std::thread([flow = flow_of(app)] {
-    for (;;) {
-      std::this_thread::sleep_for(flow->next_wait());
-      flow->check(false);
-    }
-  }).detach();
-}
+void start_background_checker(App& app) { schedule_background_check(app.platform, flow_of(app)); }
 
 void start_manual_check(App& app) {
   std::thread([flow = flow_of(app)] { flow->check(true); }).detach();

@@ -67,10 +67,11 @@ class UpdateFlow {
   FlowSettings settings_;
   FlowHooks hooks_;
   std::atomic<bool> running_{false};
-  mutable Guarded<std::optional<std::string>> postponed_;
+  Guarded<std::optional<std::string>> postponed_;
 };
 
-// Start-up: the daily background checker, as a task that runs for the whole run.
+// Start-up: the daily background checker, for the whole run. Uses app.updates
+// when it is set already (tests), else makes it from the build settings.
 void start_background_checker(App& app);
 // The menu item "Check for Updates…": starts a manual check and returns at once.
 void start_manual_check(App& app);

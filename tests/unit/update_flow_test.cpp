@@ -7,6 +7,7 @@
 #include "support/fake_platform.h"
 #include "support/signing_key.h"
 #include "support/temp_home.h"
+#include "lib/app.h"
 #include "updates/update_flow.h"
 
 namespace fs = std::filesystem;
@@ -328,6 +329,57 @@ TEST_F(UpdateFlowTest, AnUnwritableLastCheckFileKeepsTheOldTime) {
   EXPECT_EQ(last_check(), "1765000000");
   EXPECT_TRUE(platform.dialogs.empty());
   fs::permissions(data, fs::perms::owner_all);
+}
+
+// Counts the tasks posted with a delay, so a test can wait until the worker
+// thread has scheduled the next background check.
+class TimerPlatform : public DialogPlatform {
+ public:
+  void post_delayed(std::chrono::milliseconds delay, std::function<void()> task) override {
+    DialogPlatform::post_delayed(delay, std::move(task));
+    std::lock_guard lock(mutex_);
+    ++posts_;
+    posted_.notify_all();
+  }
+  void wait_for_posts(int count) {
+    std::unique_lock lock(mutex_);
+    posted_.wait(lock, [&] { return posts_ >= count; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable posted_;
+  int posts_ = 0;
+};
+
+TEST_F(UpdateFlowTest, TheBackgroundCheckerRunsTenSecondsAfterStartThenDaily) {
+  TimerPlatform timer;
+  App app(timer);
+  // On a whole second, so the recorded time loses nothing and the next wait is exactly a day.
+  const TimePoint start{std::chrono::seconds(1765760000)};
+  FlowHooks hooks;
+  hooks.data_folder = [this]() -> Result<fs::path> { return data; };
+  hooks.quit_and_relaunch = [] {};
+  hooks.now = [&] { return start + timer.now; };
+  app.updates = std::make_shared<UpdateFlow>(timer, updater, FlowSettings{"1.0.0", "https://driftpocket.app"},
+                                             std::move(hooks));
+
+  start_background_checker(app);
+  timer.wait_for_posts(1);
+  timer.advance(9999ms);
+  EXPECT_EQ(updater->checks, 0);
+  timer.advance(1ms);
+  timer.wait_for_posts(2);  // checked, recorded, and the next one scheduled
+  EXPECT_EQ(updater->checks, 1);
+  EXPECT_EQ(last_check(), "1765760010");
+  EXPECT_TRUE(timer.dialogs.empty());
+
+  timer.advance(std::chrono::hours(24) - 1ms);  // not due: nothing was started
+  EXPECT_EQ(updater->checks, 1);
+  timer.advance(1ms);
+  timer.wait_for_posts(3);
+  EXPECT_EQ(updater->checks, 2);
+  EXPECT_EQ(last_check(), std::to_string(1765760010 + 86400));
 }
 
 }  // namespace

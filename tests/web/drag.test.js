@@ -150,6 +150,14 @@ test('a task held over the other tab for a second switches the list; search prev
   });
   const from = await rowGrip(page, `${at('t')} .ProseMirror > ul > li:nth-child(1)`);
   const tab = await box(page, '.tab[data-list="someday"]');
+  // Leaving the tab before the second is up cancels the switch.
+  await drag(page, from, { x: tab.x + tab.width / 2, y: tab.y + tab.height / 2 }, {
+    hold: async () => {
+      await page.mouse.move(tab.x + tab.width / 2, tab.y + 200, { steps: 2 });
+      await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 1200)));
+    },
+  });
+  assert.equal(await page.$eval('.tab[data-list="today"]', (t) => t.classList.contains('active')), true);
   await drag(page, from, { x: tab.x + tab.width / 2, y: tab.y + tab.height / 2 }, {
     hold: () => page.waitForSelector('.tab[data-list="someday"].active'),
   });

@@ -166,6 +166,17 @@ test('ticking a task plays its animation and leaves no focus in the card', async
   await page.waitForSelector('.spark', { state: 'detached' });
   await page.click(box);
   await waitForSave(page, 't', { includes: ['- [ ] One\n- [ ] Two'] });
+
+  // Space over two rows toggles both from the keyboard; each plays its animation.
+  await page.waitForSelector('.spark', { state: 'detached' });
+  await page.click(`${at('t')} li:first-child p`);
+  await page.$eval(`${at('t')} .ProseMirror`, (root) => {
+    const { doc } = root.editor.state;
+    root.editor.commands.setTextSelection({ from: 3, to: doc.content.size - 3 });
+  });
+  await page.keyboard.press('Space');
+  await waitForSave(page, 't', { includes: ['- [x] One\n- [x] Two'] });
+  assert.equal(await page.$$eval('.spark', (sparks) => sparks.length), 28, 'fourteen sparks per checkbox');
   assert.deepEqual(page.errors, []);
   await page.closeAll();
 });

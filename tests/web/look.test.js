@@ -55,6 +55,14 @@ test('colours follow the scheme', async () => {
     assert.doesNotMatch(await style(page, '[data-id="plain"] .swatch[data-swatch="rose"]', 'boxShadow'), /3\.5px/);
     await page.waitForFunction(() => document.getAnimations().length === 0);
     await page.screenshot({ path: join(screens, `palette-${scheme}.png`) });
+
+    // Without a host a right click on the bar opens the settings view.
+    await page.click('#bar', { button: 'right', position: { x: 250, y: 20 } });
+    await page.waitForSelector('#settings:not([hidden])');
+    await page.click('#shortcut');
+    await page.waitForFunction(() => document.getAnimations().length === 0);
+    assert.equal(await style(page, '#shortcut', 'boxShadow').then((v) => v.includes('inset')), true, 'recording ring');
+    await page.screenshot({ path: join(screens, `settings-${scheme}.png`) });
     await page.closeAll();
   }
 });

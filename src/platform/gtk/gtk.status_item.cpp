@@ -127,7 +127,8 @@ StatusItem::StatusItem(const Menu& menu, Handlers handlers) : handlers_(std::mov
   name_owner_id_ = g_bus_own_name_on_connection(
       bus_.get(), bus_name_.c_str(), G_BUS_NAME_OWNER_FLAGS_NONE,
       [](GDBusConnection*, const char*, gpointer self) { static_cast<StatusItem*>(self)->on_bus_name_acquired(); },
-      nullptr, this, nullptr);
+      [](GDBusConnection*, const char*, gpointer self) { static_cast<StatusItem*>(self)->on_bus_name_lost(); },
+      this, nullptr);
   watcher_watch_id_ = g_bus_watch_name_on_connection(
       bus_.get(), kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
       [](GDBusConnection*, const char*, const char*, gpointer self) {
@@ -160,6 +161,12 @@ void StatusItem::on_bus_name_acquired() {
   if (watcher_present_) register_with_watcher();
 }
 
+// Without its name the item cannot be found by any tray.
+void StatusItem::on_bus_name_lost() {
+  name_acquired_ = false;
+  show_fallback(true);
+}
+
 void StatusItem::on_watcher_appeared() {
   watcher_present_ = true;
   if (name_acquired_) register_with_watcher();
@@ -167,7 +174,6 @@ void StatusItem::on_watcher_appeared() {
 
 void StatusItem::on_watcher_vanished() {
   watcher_present_ = false;
-  registered_ = false;
   show_fallback(true);
 }
 
@@ -187,10 +193,7 @@ void StatusItem::register_with_watcher() {
       this);
 }
 
-void StatusItem::on_registered(bool ok) {
-  registered_ = ok;
-  show_fallback(!ok);
-}
+void StatusItem::on_registered(bool ok) { show_fallback(!ok); }
 
 GVariant* StatusItem::property(const char* name) {
   std::string_view n(name);

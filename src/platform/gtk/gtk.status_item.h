@@ -43,6 +43,7 @@ class StatusItem {
  private:
   // D-Bus
   void on_bus_name_acquired();
+  void on_bus_name_lost();
   void on_watcher_appeared();
   void on_watcher_vanished();
   void register_with_watcher();
@@ -66,7 +67,6 @@ class StatusItem {
   guint watcher_watch_id_ = 0;
   bool name_acquired_ = false;
   bool watcher_present_ = false;
-  bool registered_ = false;
   Ref<GCancellable> cancellable_;
 
   Ref<DbusmenuServer> menu_server_;

@@ -23,8 +23,14 @@ export const editorOf = (id) => `${card(id)} .ProseMirror`;
 export const callsOf = (page, command) =>
   page.evaluate((name) => window.__calls.filter((call) => call.command === name), command);
 
+// Lets the page take in what the last keys did to the text selection (the
+// browser reports selection changes to the editor asynchronously).
+export const settle = (page) =>
+  page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+
 // Pastes clipboard data (type → text) into the focused element.
-export function paste(page, data) {
+export async function paste(page, data) {
+  await settle(page);
   return page.evaluate((items) => {
     const transfer = new DataTransfer();
     for (const [type, value] of Object.entries(items)) transfer.setData(type, value);

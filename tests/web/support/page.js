@@ -2,7 +2,8 @@
 // page, either on its own (browser fallback) or with a stubbed host bridge.
 import { chromium } from 'playwright-core';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, existsSync } from 'node:fs';
+import { mkdtempSync, existsSync, writeFileSync } from 'node:fs';
+import { build } from 'esbuild';
 import { tmpdir } from 'node:os';
 import { join, resolve, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -19,10 +20,25 @@ function distFolder() {
   return out;
 }
 
+// A page of its own that exposes the host wrapper as window.__host, so a test
+// can call every method against a stubbed bridge.
+async function harnessFolder() {
+  const out = mkdtempSync(join(tmpdir(), 'driftpocket-harness-'));
+  await build({
+    stdin: { contents: `import { host } from './web/host.js'; window.__host = host;`, resolveDir: repo },
+    outfile: join(out, 'harness.js'),
+    bundle: true,
+    format: 'esm',
+    logLevel: 'warning',
+  });
+  writeFileSync(join(out, 'harness.html'), '<!doctype html><script type="module" src="harness.js"></script>');
+  return out;
+}
+
 let shared;
 export async function startBrowser() {
   if (shared) return shared;
-  const server = await serve(distFolder());
+  const server = await serve(distFolder(), await harnessFolder());
   const browser = await chromium.launch({
     executablePath: '/usr/bin/chromium',
     args: [
@@ -72,11 +88,14 @@ export const DEFAULT_HANDLERS = `{
 }`;
 
 // Opens the page in a fresh context. options.host: handler table source
-// (turns host mode on); options.notes: stored cards; options.init: extra
-// script run before the page.
-export async function openPage({ host, notes, init, storage } = {}) {
+// (turns host mode on); options.notes: stored cards; options.storage: more
+// localStorage keys; options.init: extra script run before the page;
+// options.harness: open the wrapper harness instead of the board.
+export async function openPage({ host, notes, init, storage, harness } = {}) {
   const { browser, url } = await startBrowser();
   const context = await browser.newContext({ viewport: { width: 420, height: 900 } });
+  // A condition that has not come true within seconds will not come at all.
+  context.setDefaultTimeout(10000);
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(error));
@@ -95,8 +114,13 @@ export async function openPage({ host, notes, init, storage } = {}) {
     );
   }
   if (init) await page.addInitScript(init);
-  await page.goto(url);
-  await page.waitForSelector('body[data-board="ready"]');
+  if (harness) {
+    await page.goto(`${url}harness.html`);
+    await page.waitForFunction(() => window.__host);
+  } else {
+    await page.goto(url);
+    await page.waitForSelector('body[data-board="ready"]');
+  }
   page.errors = errors;
   page.closeAll = () => context.close();
   return page;

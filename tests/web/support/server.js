@@ -7,24 +7,36 @@ import { extname, join, normalize } from 'node:path';
 const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.svg': 'image/svg+xml' };
 const POLICY = "default-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:";
 
-export async function serve(root) {
+async function firstFound(roots, path) {
+  for (const root of roots) {
+    const file = join(root, path);
+    if (!file.startsWith(root)) return null;
+    try {
+      return { file, body: await readFile(file) };
+    } catch {
+      // Not in this folder; try the next one.
+    }
+  }
+  return null;
+}
+
+// Serves the first folder that holds a requested file.
+export async function serve(...roots) {
   const server = createServer(async (request, response) => {
     const path = normalize(decodeURIComponent(new URL(request.url, 'http://x').pathname));
-    const file = join(root, path === '/' ? 'index.html' : path);
-    if (!file.startsWith(root)) {
-      response.writeHead(403).end();
+    const found = await firstFound(roots, path === '/' ? 'index.html' : path);
+    if (!found) {
+      response.writeHead(404).end();
       return;
     }
-    try {
-      const body = await readFile(file);
+    {
+      const { file, body } = found;
       response.writeHead(200, {
         'content-type': TYPES[extname(file)] ?? 'application/octet-stream',
         'content-security-policy': POLICY,
         'cache-control': 'no-store',
       });
       response.end(body);
-    } catch {
-      response.writeHead(404).end();
     }
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));

@@ -1,0 +1,132 @@
+// The board inside the host, with a stubbed bridge that records each call.
+import { after, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { DEFAULT_HANDLERS, openPage, startBrowser } from './support/page.js';
+import { callsOf, editorOf, titleOf } from './support/helpers.js';
+
+after(async () => (await startBrowser()).close());
+
+const stored = (id, list, content) => ({ id, list, content, updated: 1 });
+
+test('start-up asks for settings and cards, and the first open-task count is always sent', async () => {
+  const page = await openPage({ host: DEFAULT_HANDLERS });
+  try {
+    await page.waitForFunction(() => window.__calls.some((call) => call.command === 'set_open_tasks'));
+    const calls = await page.evaluate(() => window.__calls);
+    assert.deepEqual(calls.slice(0, 2), [
+      { command: 'get_settings', args: {} },
+      { command: 'list_notes', args: {} },
+    ]);
+    assert.deepEqual(await callsOf(page, 'set_open_tasks'), [{ command: 'set_open_tasks', args: { count: 0 } }]);
+  } finally {
+    await page.closeAll();
+  }
+});
+
+test('the open-task count covers unchecked, non-blank tasks of today only', async () => {
+  const notes = [
+    stored('t1', 'today', '# One\n\n- [ ] a\n- [x] done\n- [ ] b'),
+    stored('t2', 'today', '# Two\n\n- [ ] c\n- [ ]'),
+    stored('n1', 'today', '# Note\n\n- [ ] inside a note\n\nplain'),
+    stored('s1', 'someday', '# Later\n\n- [ ] d\n- [ ] e'),
+  ];
+  const page = await openPage({ host: DEFAULT_HANDLERS, notes });
+  try {
+    await page.waitForFunction(() => window.__calls.some((call) => call.command === 'set_open_tasks'));
+    assert.deepEqual(await callsOf(page, 'set_open_tasks'), [{ command: 'set_open_tasks', args: { count: 3 } }]);
+    // Ticking a task sends the new count; typing that leaves it unchanged sends nothing more.
+    await page.$eval(`${editorOf('t1')} li:first-child input[type="checkbox"]`, (box) => box.click());
+    await page.waitForFunction(() => window.__calls.filter((call) => call.command === 'set_open_tasks').length === 2);
+    await page.focus(titleOf('t2'));
+    await page.keyboard.type('x');
+    await page.waitForFunction(() => window.__calls.some((call) => call.command === 'save_note' && call.args.id === 't2'));
+    assert.deepEqual(
+      (await callsOf(page, 'set_open_tasks')).map((call) => call.args.count),
+      [3, 2],
+    );
+  } finally {
+    await page.closeAll();
+  }
+});
+
+test('saves, deletes and quitting send the card exactly as the host expects', async () => {
+  const page = await openPage({ host: DEFAULT_HANDLERS, notes: [stored('k', 'today', '# Keep\n\nbody')] });
+  try {
+    await page.keyboard.press('Control+l');
+    await page.waitForFunction(() => window.__calls.some((call) => call.command === 'save_note'));
+    const [created] = await callsOf(page, 'save_note');
+    const id = created.args.id;
+    assert.deepEqual(created, { command: 'save_note', args: { id, list: 'today', content: '#\n\n- [ ]' } });
+    await page.keyboard.press('Backspace');
+    await page.waitForFunction(() => window.__calls.some((call) => call.command === 'delete_note'));
+    assert.deepEqual(await callsOf(page, 'delete_note'), [{ command: 'delete_note', args: { id } }]);
+    assert.equal(await page.locator(`article[data-id="${id}"]`).count(), 0);
+
+    // An edit still waiting for its autosave is written before the page quits.
+    await page.focus(titleOf('k'));
+    await page.keyboard.press('End');
+    await page.keyboard.type('er');
+    await page.evaluate(() => window.__driftpocket.dispatch('quit-requested', null));
+    await page.waitForFunction(() => window.__calls.some((call) => call.command === 'quit'));
+    const tail = (await page.evaluate(() => window.__calls)).slice(-2);
+    assert.deepEqual(tail, [
+      { command: 'save_note', args: { id: 'k', list: 'today', content: '# Keeper\n\nbody' } },
+      { command: 'quit', args: {} },
+    ]);
+  } finally {
+    await page.closeAll();
+  }
+});
+
+test('a failing save keeps the card dirty until a later save gets through', async () => {
+  const handlers = `{
+    list_notes: () => [{ id: 'f', list: 'today', content: '# F', updated: 1 }],
+    get_settings: () => ({ shortcut: 'Alt+Cmd+KeyN', theme: 'system', offsetX: 0 }),
+    save_note: () => { if (window.__refuse) throw new Error('disk full'); return 1; },
+  }`;
+  const page = await openPage({ host: handlers, init: () => { window.__refuse = true; } });
+  const logged = [];
+  page.on('console', (message) => logged.push(message.text()));
+  try {
+    await page.focus(titleOf('f'));
+    await page.keyboard.press('End');
+    await page.keyboard.type('1');
+    await page.waitForFunction(() => window.__calls.some((call) => call.command === 'save_note'));
+    await page.evaluate(() => { window.__refuse = false; });
+    // Leaving the title saves at once, the whole text again.
+    await page.evaluate(() => document.activeElement.blur());
+    await page.waitForFunction(() => window.__calls.filter((call) => call.command === 'save_note').length === 2);
+    const saves = await callsOf(page, 'save_note');
+    assert.deepEqual(saves.map((call) => call.args.content), ['# F1', '# F1']);
+    assert.ok(logged.some((line) => line.startsWith('save failed') && line.includes('disk full')), logged.join('\n'));
+    // Clean now: another flush sends nothing.
+    await page.evaluate(() => window.__driftpocket.dispatch('quit-requested', null));
+    await page.waitForFunction(() => window.__calls.some((call) => call.command === 'quit'));
+    assert.equal((await callsOf(page, 'save_note')).length, 2);
+  } finally {
+    await page.closeAll();
+  }
+});
+
+test('a start-up whose card list fails builds nothing', async () => {
+  const handlers = `{
+    get_settings: () => ({ shortcut: 'Alt+Cmd+KeyN', theme: 'system', offsetX: 0 }),
+    list_notes: () => { throw new Error('unreadable'); },
+  }`;
+  const { browser, url } = await startBrowser();
+  const context = await browser.newContext();
+  try {
+    const page = await context.newPage();
+    await page.addInitScript(`window.webkit = { messageHandlers: { driftpocket: { postMessage(m) {
+      const handlers = ${handlers};
+      try { return Promise.resolve(handlers[m.command](m.args)); } catch (e) { return Promise.reject(e.message); }
+    } } } };`);
+    const failed = new Promise((resolve) => page.on('console', (message) => message.text().startsWith('start failed') && resolve()));
+    await page.goto(url);
+    await failed;
+    assert.equal(await page.getAttribute('body', 'data-board'), null);
+    assert.equal(await page.isVisible('#empty'), false);
+  } finally {
+    await context.close();
+  }
+});

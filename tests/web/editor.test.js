@@ -1,0 +1,253 @@
+// The card editor in the page: task rows, keys, paste, selection steps and
+// Markdown that must come back exactly as it was stored.
+import { after, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { openPage, startBrowser } from './support/page.js';
+import { editorOf, paste, settle, storedNotes, titleOf, waitForStored } from './support/helpers.js';
+
+after(async () => (await startBrowser()).close());
+
+const stored = (id, content, list = 'today') => ({ id, list, content, updated: 1 });
+
+// Puts the caret at the start of the card's body, the way the keyboard does.
+async function enterBody(page, id) {
+  await page.focus(titleOf(id));
+  await page.keyboard.press('ArrowDown');
+  await page.waitForFunction((selector) => document.activeElement?.matches(selector), editorOf(id));
+  await settle(page);
+}
+
+const activeCardPart = (page) =>
+  page.evaluate(() => {
+    const active = document.activeElement;
+    const card = active.closest('article');
+    return `${card?.dataset.id}:${active.classList.contains('card-title') ? 'title' : 'body'}`;
+  });
+
+test('Space over two tasks checks both, then unchecks both; inside one task it types', async () => {
+  const page = await openPage({ notes: [stored('t', '# T\n\n- [ ] a\n- [x] b\n- [ ] cd')] });
+  try {
+    const toggled = page.evaluate(
+      () => new Promise((resolve) => document.addEventListener('tasks-toggled', (event) => resolve(event.detail), { once: true })),
+    );
+    await enterBody(page, 't');
+    await page.keyboard.press('Shift+ArrowDown');
+    await page.keyboard.press('Shift+End');
+    await page.keyboard.press('Space');
+    await waitForStored(page, 't', '# T\n\n- [x] a\n- [x] b\n- [ ] cd');
+    const detail = await toggled;
+    assert.equal(detail.checked, true);
+    assert.equal(detail.positions.length, 1);
+    await page.keyboard.press('Space');
+    await waitForStored(page, 't', '# T\n\n- [ ] a\n- [ ] b\n- [ ] cd');
+    // One task selected: Space is typed.
+    await enterBody(page, 't');
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('Shift+ArrowRight');
+    await settle(page);
+    await page.keyboard.press('Space');
+    // (a paragraph's leading blank is kept as a no-break space)
+    await waitForStored(page, 't', '# T\n\n- [ ] a\n- [ ] b\n- [ ] \u00a0d');
+  } finally {
+    await page.closeAll();
+  }
+});
+
+test('Enter, Backspace and Tab follow the task rules', async () => {
+  const notes = [stored('t', '# T\n\n- [ ] a\n- [ ]'), stored('n', '# Next\n\ntext')];
+  const page = await openPage({ notes });
+  try {
+    await enterBody(page, 't');
+    await page.keyboard.press('ArrowDown');
+    // Enter in the empty last task adds another empty task.
+    await page.keyboard.press('Enter');
+    assert.equal(await page.locator(`${editorOf('t')} li`).count(), 3);
+    // Backspace in an empty task removes it and goes to the end of the one before.
+    await page.keyboard.press('Backspace');
+    await page.keyboard.press('Backspace');
+    await page.keyboard.type('b');
+    await waitForStored(page, 't', '# T\n\n- [ ] ab');
+    // The only task stays when emptied.
+    await page.keyboard.press('Backspace');
+    await page.keyboard.press('Backspace');
+    assert.equal(await page.locator(`${editorOf('t')} li`).count(), 1);
+    // Tab on the last task goes to the next card; Shift+Tab on the first to the title.
+    await page.keyboard.press('Tab');
+    assert.equal(await activeCardPart(page), 'n:title');
+    await enterBody(page, 't');
+    await page.keyboard.press('Shift+Tab');
+    assert.equal(await activeCardPart(page), 't:title');
+  } finally {
+    await page.closeAll();
+  }
+});
+
+test('the arrow keys walk title, body, next title and back', async () => {
+  const notes = [stored('a', '# A\n\nfirst'), stored('b', '# B\n\nsecond'), stored('c', '---\ncollapsed: true\n---\n# C\n\nthird')];
+  const page = await openPage({ notes });
+  try {
+    await page.focus(titleOf('a'));
+    const stops = [];
+    for (const key of ['ArrowDown', 'ArrowDown', 'ArrowDown', 'ArrowDown', 'ArrowDown', 'ArrowDown']) {
+      await page.keyboard.press(key);
+      stops.push(await activeCardPart(page));
+    }
+    for (const key of ['ArrowUp', 'ArrowUp', 'ArrowUp', 'ArrowUp']) {
+      await page.keyboard.press(key);
+      stops.push(await activeCardPart(page));
+    }
+    assert.deepEqual(stops, [
+      'a:body', 'b:title', 'b:body', 'c:title', 'c:title', 'c:title',
+      'b:body', 'b:title', 'a:body', 'a:title',
+    ]);
+  } finally {
+    await page.closeAll();
+  }
+});
+
+test('pasted text becomes tasks in a task card and paragraphs in a note', async () => {
+  const notes = [stored('t', '# T\n\n- [ ] first'), stored('n', '# N\n\nstart')];
+  const page = await openPage({ notes });
+  try {
+    await enterBody(page, 't');
+    await page.keyboard.press('End');
+    await paste(page, { 'text/plain': ' one\r\n\r\ntwo\nthree' });
+    await waitForStored(page, 't', '# T\n\n- [ ] first one\n- [ ] two\n- [ ] three');
+
+    await enterBody(page, 'n');
+    await page.keyboard.press('End');
+    await paste(page, { 'text/plain': ' more\nline\n\nnext\n\n' });
+    await waitForStored(page, 'n', '# N\n\nstart more  \nline\n\nnext');
+  } finally {
+    await page.closeAll();
+  }
+});
+
+test('pasted HTML and addresses never bring markup along', async () => {
+  const cases = [
+    [{ 'text/html': '<table><tr><td>a</td><td>b</td></tr></table>', 'text/plain': 'a\tb' }, 'xa b'],
+    [{ 'text/html': '<p onclick="x()">safe <img src=x onerror="window.__owned=1"><script>window.__owned=1</script></p>', 'text/plain': 'safe' }, 'xsafe'],
+    [{ 'text/html': '<ul><li>one</li><li>two</li></ul><script>window.__owned=1</script>', 'text/plain': 'one\ntwo' }, 'xone\n\ntwo'],
+    [{ 'text/plain': 'www.example.com' }, 'x[www.example.com](https://www.example.com)'],
+    [{ 'text/plain': 'https://a.test/p?q=1' }, 'x[https://a.test/p?q=1](https://a.test/p?q=1)'],
+    [{ 'text/plain': '<b>bold</b>' }, 'x&lt;b&gt;bold&lt;/b&gt;'],
+  ];
+  for (const [data, body] of cases) {
+    const page = await openPage({ notes: [stored('n', '# N\n\nx')] });
+    try {
+      await enterBody(page, 'n');
+      await page.keyboard.press('End');
+      await paste(page, data);
+      await page.keyboard.press('Escape');
+      await page.waitForFunction(() => JSON.parse(localStorage.getItem('notes'))[0].content !== '# N\n\nx');
+      const [note] = await storedNotes(page);
+      assert.equal(note.content.startsWith('# N\n\n') ? note.content.slice(5) : note.content, body, JSON.stringify(data));
+      assert.equal(await page.evaluate(() => window.__owned), undefined);
+      assert.equal(await page.locator(`${editorOf('n')} img, ${editorOf('n')} b, ${editorOf('n')} script`).count(), 0);
+    } finally {
+      await page.closeAll();
+    }
+  }
+});
+
+test('an address pasted over a selected word links the word', async () => {
+  const page = await openPage({ notes: [stored('n', '# N\n\nsee docs')] });
+  try {
+    await enterBody(page, 'n');
+    await page.keyboard.press('End');
+    for (let i = 0; i < 4; i++) await page.keyboard.press('Shift+ArrowLeft');
+    await paste(page, { 'text/plain': 'www.docs.test' });
+    await waitForStored(page, 'n', '# N\n\nsee [docs](https://www.docs.test)');
+  } finally {
+    await page.closeAll();
+  }
+});
+
+test('Mod-a grows the selection in steps', async () => {
+  const notes = [stored('n', '# N\n\none\n\ntwo'), stored('e', '# E'), stored('t', '# T\n\n- [ ] a\n- [ ]')];
+  const page = await openPage({ notes });
+  try {
+    const selected = () => page.evaluate(() => getSelection().toString());
+    await enterBody(page, 'n');
+    await page.keyboard.press('Control+a');
+    assert.equal(await selected(), 'one');
+    await page.keyboard.press('Control+a');
+    assert.match(await selected(), /^one\s+two$/);
+
+    await enterBody(page, 'e');
+    await page.keyboard.press('Control+a');
+    assert.equal(await page.locator(`${editorOf('e')}.all-selected`).count(), 1);
+
+    await enterBody(page, 't');
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('Control+a');
+    assert.equal(await page.locator(`${editorOf('t')} li.row-selected`).count(), 1);
+    await page.keyboard.press('Control+a');
+    assert.equal(await page.locator(`${editorOf('t')} li.row-selected`).count(), 2);
+    assert.equal(await page.locator(`${editorOf('t')}.rows-selected`).count(), 1);
+  } finally {
+    await page.closeAll();
+  }
+});
+
+test('Markdown the editor cannot hold comes back unchanged after an edit elsewhere', async () => {
+  const bodies = [
+    '| a | b |\n|---|---|\n| 1 | 2 |',
+    '![diagram](pics/d.png)',
+    'see ![icon](i.png) here',
+    '#### Level four\n\n###### Level six',
+    '<details>\n<summary>More</summary>\nhidden\n</details>',
+    'text with <kbd>Ctrl</kbd> inside',
+    'Some *text*, **bold**, ~~gone~~, `code`, ++under++ and [a link](https://x.test "title")',
+    '# One\n\n## Two\n\n### Three',
+    '- a\n  - nested\n- b\n\n1. first\n2. second',
+    '> quoted\n>\n> more',
+    '```js\nlet x = 1;\n```\n\n---\n\nafter',
+    'line  \nbreak',
+    '- [ ] a task\n- [x] done\n\ntext after',
+    '\\# not a heading\n\n\\- not a list\n\n1\\. not numbered',
+  ];
+  const notes = bodies.map((body, index) => stored(`c${index}`, `# C\n\n${body}`));
+  const page = await openPage({ notes });
+  try {
+    for (let index = 0; index < bodies.length; index++) {
+      await page.focus(titleOf(`c${index}`));
+      await page.keyboard.press('End');
+      await page.keyboard.type('!');
+    }
+    for (let index = 0; index < bodies.length; index++) {
+      await waitForStored(page, `c${index}`, `# C!\n\n${bodies[index]}`).catch(async (error) => {
+        const note = (await storedNotes(page)).find((entry) => entry.id === `c${index}`);
+        assert.equal(note.content, `# C!\n\n${bodies[index]}`, error.message);
+      });
+    }
+  } finally {
+    await page.closeAll();
+  }
+});
+
+test('ticking a task in a note keeps a table beside it', async () => {
+  const content = '# Plan\n\n- [ ] buy\n\n| item | qty |\n|------|----:|\n| tea  | 2   |';
+  const page = await openPage({ notes: [stored('p', content)] });
+  try {
+    await page.$eval(`${editorOf('p')} input[type="checkbox"]`, (box) => box.click());
+    await waitForStored(page, 'p', content.replace('- [ ]', '- [x]'));
+  } finally {
+    await page.closeAll();
+  }
+});
+
+test('a task card the editor cannot hold opens and saves as a note', async () => {
+  const content = '# Mixed\n\n- [ ] a\n  - b';
+  const page = await openPage({ notes: [stored('m', content)] });
+  try {
+    assert.equal(await page.getAttribute('article[data-id="m"]', 'class'), 'card note note');
+    await page.focus(titleOf('m'));
+    await page.keyboard.press('End');
+    await page.keyboard.type('!');
+    await waitForStored(page, 'm', '# Mixed!\n\n- [ ] a\n  - b');
+  } finally {
+    await page.closeAll();
+  }
+});

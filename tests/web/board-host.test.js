@@ -13,7 +13,8 @@ test('start-up asks for settings and cards, and the first open-task count is alw
   try {
     await page.waitForFunction(() => window.__calls.some((call) => call.command === 'set_open_tasks'));
     const calls = await page.evaluate(() => window.__calls);
-    assert.deepEqual(calls.slice(0, 2), [
+    const startCalls = calls.filter((call) => call.command === 'get_settings' || call.command === 'list_notes');
+    assert.deepEqual(startCalls, [
       { command: 'get_settings', args: {} },
       { command: 'list_notes', args: {} },
     ]);

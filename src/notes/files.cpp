@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "app_config.h"
+#include "lib/file_descriptor.h"
 #include "platform/os.h"
 
 namespace fs = std::filesystem;
@@ -16,30 +17,6 @@ namespace fs = std::filesystem;
 namespace dp::notes {
 
 namespace {
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-
-  int get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-
-  // Closes now so that a failure to close (a delayed write error) is seen.
-  Result<void> close() {
-    int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) return fail_errno();
-    return {};
-  }
-
- private:
-  int fd_;
-};
 
 struct DirCloser {
   void operator()(DIR* dir) const { ::closedir(dir); }

@@ -5,7 +5,7 @@ import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { card as at } from './support/helpers.js';
 import { startBrowser } from './support/page.js';
-import { box, argsOf, drag, handlers, openSettled as openPage, waitForCall, waitForSave } from './support/host-events.js';
+import { box, argsOf, drag, classSeen, handlers, openSettled as openPage, waitForCall, waitForSave, watchClass } from './support/host-events.js';
 
 after(async () => (await startBrowser()).close());
 
@@ -70,14 +70,15 @@ test('a card dropped in the band below the bar moves to the other list', async (
   const page = await openPage({ host: handlers('move_note: () => null,'), notes: THREE });
   const from = await gripOf(page, 'b');
   const bar = await box(page, '#bar');
+  await watchClass(page, '.tab[data-list="someday"]', 'received');
   await drag(page, from, { x: from.x + 150, y: bar.y + bar.height + 12 }, {
     hold: async () => {
       assert.equal(await page.$eval('.tab[data-list="someday"]', (t) => t.classList.contains('drop-target')), true);
       assert.equal(await page.$eval(at('b'), (c) => c.classList.contains('over-target')), true);
     },
   });
-  await page.waitForSelector('.tab[data-list="someday"].received');
   await waitForCall(page, 'move_note', { id: 'b', list: 'someday' });
+  assert.equal(await classSeen(page, '.tab[data-list="someday"]', 'received'), true, 'the tab flashes');
   assert.deepEqual(await order(page, 'someday'), ['b', 's']);
   assert.deepEqual(await order(page, 'today'), ['a', 'c']);
   await page.waitForSelector('.tab.received', { state: 'detached' });
@@ -191,5 +192,21 @@ test('bullet rows of a note move only inside their card, grabbed by the bullet',
   await waitForSave(page, 'n', { includes: ['# N\n\n- two\n- three\n- one'] });
   assert.equal(await page.$$eval(`${at('t')} li`, (li) => li.length), 1);
   assert.deepEqual(page.errors, []);
+  await page.closeAll();
+});
+
+test('a card held near the bottom edge scrolls the column', async () => {
+  const many = Array.from({ length: 12 }, (_, i) => card(`m${i}`, `# Card ${i}\n\nline one\n\nline two`));
+  const page = await openPage({ host: handlers('set_order: () => null,'), notes: many });
+  const from = await gripOf(page, 'm0');
+  const height = await page.evaluate(() => innerHeight);
+  await drag(page, from, { x: from.x, y: height - 10 }, {
+    steps: 20,
+    hold: async () => {
+      for (let i = 0; i < 10; i++) await page.mouse.move(from.x, height - 10 - (i % 2));
+    },
+  });
+  assert.ok(await page.$eval('#app', (app) => app.scrollTop) >= 12 * 10);
+  await waitForCall(page, 'set_order', { list: 'today' });
   await page.closeAll();
 });

@@ -16,29 +16,44 @@ test('folding a card animates, saves the state, and reverses from where it is', 
     notes: [card('f', '# Fold me\n\nOne\n\nTwo\n\nThree')],
   });
   const body = `${at('f')} .note-body`;
+  const grip = `${at('f')} .card-grip`;
+  // Every fold animation is recorded; one asked for is held half-way, so
+  // that the test does not race the 240 ms.
+  await page.$eval(body, (element) => {
+    const animate = element.animate.bind(element);
+    window.__folds = [];
+    element.animate = (frames, options) => {
+      const animation = animate(frames, options);
+      window.__folds.push({ frames, options, animation });
+      if (window.__holdNext) {
+        window.__holdNext = false;
+        animation.pause();
+        animation.currentTime = 120;
+      }
+      return animation;
+    };
+  });
+  const height = await page.$eval(body, (element) => element.offsetHeight);
 
-  await page.click(`${at('f')} .card-grip`);
-  await page.waitForSelector(`${at('f')}.folding`);
+  await page.click(grip);
   await page.waitForSelector(`${at('f')}.collapsed:not(.folding)`);
   assert.equal(await page.isVisible(body), false);
+  const [fold] = await page.evaluate(() => window.__folds.map(({ frames, options }) => ({ frames, options })));
+  assert.deepEqual(fold.frames.map((f) => [f.marginBottom, String(f.opacity)]), [['0px', '1'], [`-${height}px`, '0']]);
+  assert.deepEqual([fold.options.duration, fold.options.easing], [240, 'cubic-bezier(0.25, 0.8, 0.25, 1)']);
   await waitForSave(page, 'f', { includes: ['---\ncollapsed: true\n---\n# Fold me'] });
 
   // Unfold, and while it runs fold again: the second animation starts from
   // the body's current frame, not from the open or closed end.
-  await page.click(`${at('f')} .card-grip`);
-  await page.waitForFunction((selector) => {
-    const [animation] = document.querySelector(selector).getAnimations();
-    return animation && animation.currentTime > 60;
-  }, body);
-  await page.click(`${at('f')} .card-grip`);
-  const [start, height] = await page.$eval(body, (element) => [
-    element.getAnimations()[0].effect.getKeyframes()[0],
-    element.offsetHeight,
-  ]);
+  await page.evaluate(() => { window.__holdNext = true; });
+  await page.click(grip);
+  assert.equal(await page.$eval(at('f'), (c) => c.className), 'card note folding');
+  await page.click(grip);
+  const [start, held] = await page.evaluate(() => [window.__folds[2].frames[0], window.__folds[1].animation.playState]);
   const margin = parseFloat(start.marginBottom);
   assert.ok(margin < 0 && margin > -height, `starts mid-way: ${start.marginBottom} of ${height}px`);
   assert.ok(Number(start.opacity) > 0 && Number(start.opacity) < 1, `opacity ${start.opacity}`);
-  assert.equal(await page.$$eval(body, (elements) => elements[0].getAnimations().length), 1);
+  assert.equal(held, 'idle', 'the running animation was cancelled');
   await page.waitForSelector(`${at('f')}.collapsed:not(.folding)`);
   await waitForSave(page, 'f', { includes: ['collapsed: true'] });
 
@@ -158,17 +173,26 @@ test('without a host a right click on a link shows no menu and keeps the selecti
 
 test('ticking a task plays its animation and leaves no focus in the card', async () => {
   const page = await openPage({ host: handlers(), notes: [card('t', '---\ncolor: mint\n---\n# Tasks\n\n- [ ] One\n- [ ] Two')] });
+  // Counts the check animations' sparks as they are added.
+  await page.evaluate(() => {
+    window.__sparks = 0;
+    new MutationObserver((records) => {
+      for (const record of records) {
+        for (const node of record.addedNodes) if (node.classList?.contains('spark')) window.__sparks++;
+      }
+    }).observe(document.body, { childList: true });
+  });
+  const sparks = () => page.evaluate(() => window.__sparks);
   const box = `${at('t')} li:first-child input[type="checkbox"]`;
   await page.click(box);
-  await page.waitForSelector('.spark');
   await waitForSave(page, 't', { includes: ['- [x] One\n- [ ] Two'] });
+  assert.equal(await sparks(), 14);
   await page.waitForFunction(() => !document.activeElement.closest('.card'));
-  await page.waitForSelector('.spark', { state: 'detached' });
   await page.click(box);
   await waitForSave(page, 't', { includes: ['- [ ] One\n- [ ] Two'] });
+  assert.equal(await sparks(), 14, 'unticking shakes instead');
 
   // Space over two rows toggles both from the keyboard; each plays its animation.
-  await page.waitForSelector('.spark', { state: 'detached' });
   await page.click(`${at('t')} li:first-child p`);
   await page.$eval(`${at('t')} .ProseMirror`, (root) => {
     const { doc } = root.editor.state;
@@ -176,7 +200,7 @@ test('ticking a task plays its animation and leaves no focus in the card', async
   });
   await page.keyboard.press('Space');
   await waitForSave(page, 't', { includes: ['- [x] One\n- [x] Two'] });
-  assert.equal(await page.$$eval('.spark', (sparks) => sparks.length), 28, 'fourteen sparks per checkbox');
+  assert.equal(await sparks(), 14 + 28, 'fourteen sparks per checkbox');
   assert.deepEqual(page.errors, []);
   await page.closeAll();
 });

@@ -19,20 +19,27 @@ const topOfBar = (page) => page.evaluate(() => document.documentElement.style.ge
 test('hiding plays the exit animation, then tells the host; a show in between makes the hide stale', async () => {
   const page = await openPage({ host: handlers(), notes: NOTES });
   await noAnimations(page);
-  await dispatch(page, 'panel-hiding');
-  assert.ok(await page.evaluate(() => document.getAnimations().length) >= 4, 'cards, bar and its shadow animate');
-  assert.deepEqual(await argsOf(page, 'finish_hide'), []);
+  const [animated, finishedAtOnce] = await page.evaluate(() => {
+    window.__driftpocket.dispatch('panel-hiding', null);
+    return [document.getAnimations().length, window.__calls.some((c) => c.command === 'finish_hide')];
+  });
+  assert.ok(animated >= 4, 'cards, bar and its shadow animate');
+  assert.equal(finishedAtOnce, false);
   await waitForCall(page, 'finish_hide');
   // The last frames stay while hidden; the next show cancels them.
   assert.equal(await page.$eval('#bar', (bar) => getComputedStyle(bar).opacity), '0');
   await clearCalls(page);
-  await dispatch(page, 'panel-shown');
-  assert.equal(await page.$eval('#bar', (bar) => bar.getAnimations().length), 1);
+  assert.equal(await page.evaluate(() => {
+    window.__driftpocket.dispatch('panel-shown', null);
+    return document.getElementById('bar').getAnimations().length;
+  }), 1, 'the held frames are gone and the entry plays');
   await noAnimations(page);
   assert.equal(await page.$eval('#bar', (bar) => getComputedStyle(bar).opacity), '1');
 
-  await dispatch(page, 'panel-hiding');
-  await dispatch(page, 'panel-shown');
+  await page.evaluate(() => {
+    window.__driftpocket.dispatch('panel-hiding', null);
+    window.__driftpocket.dispatch('panel-shown', null);
+  });
   await noAnimations(page);
   await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0))));
   assert.deepEqual(await argsOf(page, 'finish_hide'), [], 'a stale hide is not finished');
@@ -116,6 +123,15 @@ test('margins from the host place the bar and the column and reach the bounds re
   const last = await box(page, 'article[data-id="n2"]');
   const bounds = (await argsOf(page, 'set_content_bounds')).at(-1);
   assert.equal(bounds.bottom, Math.ceil(last.y + last.height + 8));
+
+  // Requests within one frame are merged into one report.
+  await clearCalls(page);
+  await page.evaluate(() => {
+    for (const left of [41, 42, 43]) window.__driftpocket.dispatch('panel-margins', [left, 12]);
+  });
+  await waitForCall(page, 'set_content_bounds', { left: 43 });
+  const lefts = (await argsOf(page, 'set_content_bounds')).map((b) => b.left);
+  assert.deepEqual(lefts.filter((left) => left !== 43), [], 'only the last state of the frame is reported');
   await page.closeAll();
 });
 

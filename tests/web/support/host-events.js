@@ -84,3 +84,18 @@ export async function openSettled(options) {
   await stillness(page);
   return page;
 }
+
+// Starts noting whether an element ever takes a class (brief looks such as
+// a 500 ms flash are missed by polling under load); read it with classSeen.
+export function watchClass(page, selector, name) {
+  return page.$eval(selector, (element, cls) => {
+    element.__seen ??= new Set();
+    new MutationObserver(() => {
+      if (element.classList.contains(cls)) element.__seen.add(cls);
+    }).observe(element, { attributes: true, attributeFilter: ['class'] });
+  }, name);
+}
+
+export function classSeen(page, selector, name) {
+  return page.$eval(selector, (element, cls) => Boolean(element.__seen?.has(cls)), name);
+}

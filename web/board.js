@@ -2,7 +2,15 @@
 // search, the open-task count, keyboard movement between cards and the
 // page-wide keys. Other page modules build on the hooks exported here.
 import { host } from './host.js';
-import { detectKind, isCardColor, parseCard, serializeCard, cardColors } from './card-format.js';
+import {
+  EMPTY_TASK_MARKER,
+  cardColors,
+  detectKind,
+  isCardColor,
+  markEmptyTasks,
+  parseCard,
+  serializeCard,
+} from './card-format.js';
 import { createCardEditor, focusEditor, isDocumentValid } from './editor/card-editor.js';
 import { commandKey, keyHint, localizeKeyHints } from './keys.js';
 import { icons } from './icons.js';
@@ -165,7 +173,53 @@ function createEditor(card, body) {
   return createCardEditor(card.el.querySelector('.note-body'), 'note', body, editorCallbacks(card));
 }
 
-export function buildCard(stored, { prepend = false, saved = true, kind } = {}) {
+// Editors are the costly part of a card. A card's editor is built when the
+// card comes near the view, when anything asks for `card.editor`, or in idle
+// time after start-up; until then the body shows its text as written.
+const editors = new WeakMap();
+const EAGER_CARDS = 16;
+const IDLE_SLICE_MS = 8;
+let nearView = null;
+
+export const editorIfBuilt = (card) => editors.get(card) ?? null;
+
+function buildEditor(card) {
+  if (editors.has(card)) return editors.get(card);
+  nearView?.unobserve(card.el);
+  card.el.querySelector('.note-body').replaceChildren();
+  const editor = createEditor(card, card.pendingBody);
+  editors.set(card, editor);
+  card.pendingBody = undefined;
+  // Row dragging works on the editor, so it comes with it.
+  attachRowDrag(card);
+  if (card.kind === 'tasks') scheduleOpenTaskCount();
+  return editor;
+}
+
+function watchNearView(card) {
+  nearView ??= new IntersectionObserver(
+    (entries) => {
+      for (const entry of entries) {
+        if (!entry.isIntersecting) continue;
+        const near = cardOfElement(entry.target);
+        if (near) buildEditor(near);
+      }
+    },
+    { root: dom.app, rootMargin: '1200px 0px' },
+  );
+  nearView.observe(card.el);
+}
+
+function buildRemainingEditors(queue) {
+  const started = performance.now();
+  while (queue.length && performance.now() - started < IDLE_SLICE_MS) {
+    const card = queue.shift();
+    if (cards.get(card.id) === card) buildEditor(card);
+  }
+  if (queue.length) setTimeout(() => buildRemainingEditors(queue), 0);
+}
+
+export function buildCard(stored, { prepend = false, saved = true, kind, lazy = false } = {}) {
   const { meta, front, title, body } = parseCard(stored.content ?? '');
   const cardKind = kind ?? detectKind(body);
   const list = stored.list === 'someday' ? 'someday' : 'today';
@@ -184,11 +238,17 @@ export function buildCard(stored, { prepend = false, saved = true, kind } = {}) 
     saved,
     dirty: false,
     timer: null,
-    editor: null,
+    // The body as stored, while the editor is not built yet.
+    pendingBody: body,
   };
-  card.editor = createEditor(card, body);
+  Object.defineProperty(card, 'editor', { enumerable: true, get: () => buildEditor(card) });
+  if (lazy) {
+    const preview = element('div', 'pending-body');
+    preview.textContent = body;
+    article.querySelector('.note-body').append(preview);
+    watchNearView(card);
+  } else buildEditor(card);
   attachTitleHandlers(card);
-  attachRowDrag(card);
   attachCardInteractions(card);
   cards.set(card.id, card);
   return card;
@@ -225,7 +285,8 @@ export function removeCard(card) {
   if (cards.get(card.id) !== card) return;
   cards.delete(card.id);
   clearTimeout(card.timer);
-  card.editor.destroy();
+  nearView?.unobserve(card.el);
+  editorIfBuilt(card)?.destroy();
   card.el.remove();
   if (card.saved) host.deleteNote(card.id).catch((error) => console.error('delete failed', error));
   refreshBoard();
@@ -353,7 +414,8 @@ export function openSettingsSection(open) {
 }
 
 function cardMatches(card, query) {
-  return `${card.title.textContent} ${card.editor.getText()}`.toLowerCase().includes(query);
+  const body = editorIfBuilt(card)?.getText() ?? card.pendingBody;
+  return `${card.title.textContent} ${body}`.toLowerCase().includes(query);
 }
 
 export function refreshBoard() {
@@ -397,13 +459,30 @@ export function countOpenTasks() {
   let count = 0;
   for (const card of cards.values()) {
     if (card.kind !== 'tasks' || card.list !== 'today') continue;
-    card.editor.state.doc.descendants((node) => {
+    const editor = editorIfBuilt(card);
+    if (!editor) {
+      count += openTasksInMarkdown(card.pendingBody);
+      continue;
+    }
+    editor.state.doc.descendants((node) => {
       if (node.type.name !== 'taskItem') return true;
       if (!node.attrs.checked && node.textContent.trim()) count++;
       return false;
     });
   }
   return count;
+}
+
+const OPEN_TASK_LINE = /^[-*+] \[ \] (.*)$/;
+
+// The same count for a task card whose editor is not built yet.
+function openTasksInMarkdown(body) {
+  return markEmptyTasks(body)
+    .split('\n')
+    .filter((line) => {
+      const text = OPEN_TASK_LINE.exec(line)?.[1].trim();
+      return text && text !== EMPTY_TASK_MARKER;
+    }).length;
 }
 
 export function scheduleOpenTaskCount() {
@@ -632,11 +711,20 @@ export async function start() {
   });
   try {
     applySettings(await host.getSettings());
-    for (const stored of await host.listNotes()) buildCard(stored);
+    const storedCards = await host.listNotes();
+    let eager = 0;
+    for (const stored of storedCards) {
+      const shownFirst = (stored.list === 'someday' ? 'someday' : 'today') === currentList && eager < EAGER_CARDS;
+      if (shownFirst) eager++;
+      buildCard(stored, { lazy: !shownFirst });
+    }
   } catch (error) {
     console.error('start failed', error);
     return;
   }
+  const waiting = [...cards.values()].filter((card) => !editorIfBuilt(card));
+  waiting.sort((a, b) => (a.list === currentList ? 0 : 1) - (b.list === currentList ? 0 : 1));
+  setTimeout(() => buildRemainingEditors(waiting), 0);
   refreshBoard();
   placeTabIndicator(false);
   animateShow();

@@ -93,7 +93,8 @@ export function serializeCard(card) {
     meta: card.meta,
     kind: card.kind,
     title: card.title.textContent,
-    markdown: card.editor.getMarkdown(),
+    // A card whose editor is not built yet still holds its body as stored.
+    markdown: card.pendingBody ?? card.editor.getMarkdown(),
   });
 }
 

@@ -131,3 +131,34 @@ test('a start-up whose card list fails builds nothing', async () => {
     await context.close();
   }
 });
+
+test('cards far down a long list count, match and save like the first ones', async () => {
+  const filler = Array.from({ length: 40 }, (_, index) => stored(`f${index}`, 'today', `# Filler ${index}\n\ntext`));
+  const far = stored('far', 'today', '# Far\n\n- [ ] open one\n- [ ]\n- [x] done\n- [ ] open **two**');
+  const later = stored('later', 'someday', '# Later\n\n| kept | table |\n|---|---|\n| 1 | 2 |');
+  const page = await openPage({ host: DEFAULT_HANDLERS, notes: [...filler, far, later] });
+  try {
+    await page.waitForFunction(() => window.__calls.some((call) => call.command === 'set_open_tasks'));
+    assert.equal((await callsOf(page, 'set_open_tasks'))[0].args.count, 2);
+    await page.keyboard.press('Control+k');
+    await page.keyboard.type('TABLE');
+    assert.deepEqual(
+      await page.$$eval('#cards article.card', (all) => all.filter((node) => !node.hidden && !node.parentElement.hidden).map((node) => node.dataset.id)),
+      ['later'],
+    );
+    await page.keyboard.press('Escape');
+    await page.keyboard.press('Control+2');
+    await page.focus(titleOf('later'));
+    await page.keyboard.press('End');
+    await page.keyboard.type('!');
+    await page.waitForFunction(() => window.__calls.some((call) => call.command === 'save_note'));
+    assert.deepEqual((await callsOf(page, 'save_note'))[0].args, {
+      id: 'later',
+      list: 'someday',
+      content: '# Later!\n\n| kept | table |\n|---|---|\n| 1 | 2 |',
+    });
+    assert.equal(await page.locator(`${editorOf('far')} li`).count(), 4);
+  } finally {
+    await page.closeAll();
+  }
+});

@@ -32,6 +32,8 @@ export const RawMarkdown = Node.create({
   renderHTML({ node }) {
     return ['pre', { 'data-raw-markdown': '', class: 'raw-markdown', contenteditable: 'false' }, node.attrs.text];
   },
+  // Searchable like any other text of the card.
+  renderText: ({ node }) => node.attrs.text,
   markdownTokenName: 'table',
   parseMarkdown: rawBlock,
   renderMarkdown: (node) => node.attrs.text,

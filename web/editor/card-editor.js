@@ -10,7 +10,15 @@ import { Marked } from 'marked';
 import { AllSelection, Selection } from '@tiptap/pm/state';
 import { getMarkRange } from '@tiptap/core';
 import { markEmptyTasks, removeEmptyTaskMarkers } from '../card-format.js';
-import { CardHeading, CardParagraph, CardUnderline, RawHtmlBlocks, RawMarkdown } from './markdown.js';
+import {
+  CardHeading,
+  CardParagraph,
+  CardUnderline,
+  RawHtmlBlocks,
+  RawImages,
+  RawInline,
+  RawMarkdown,
+} from './markdown.js';
 import { TaskDocument, TaskLineBreak } from './task-document.js';
 import { MoveListItem } from './move-list-item.js';
 import { RowSelection } from './row-selection.js';
@@ -52,6 +60,8 @@ function extensionsFor(kind) {
     CardUnderline,
     RawMarkdown,
     RawHtmlBlocks,
+    RawInline,
+    RawImages,
     ...(tasks ? [TaskDocument, TaskLineBreak] : []),
     TaskList,
     TaskItem.configure({ nested: !tasks }),

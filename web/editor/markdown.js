@@ -8,13 +8,6 @@ import Paragraph from '@tiptap/extension-paragraph';
 import Underline from '@tiptap/extension-underline';
 import { escapeParagraphText } from '../card-format.js';
 
-function holdsUnknownInline(tokens = []) {
-  return tokens.some(
-    (token) =>
-      token.type === 'image' || token.type === 'html' || holdsUnknownInline(token.tokens),
-  );
-}
-
 const rawBlock = (token, helpers) =>
   helpers.createNode('rawMarkdown', { text: token.raw.replace(/\s+$/, '') });
 
@@ -54,11 +47,49 @@ export const CardHeading = Heading.extend({
   },
 }).configure({ levels: [1, 2, 3] });
 
-export const CardParagraph = Paragraph.extend({
-  parseMarkdown(token, helpers) {
-    if (holdsUnknownInline(token.tokens)) return rawBlock(token, helpers);
-    return this.parent(token, helpers);
+// Images and inline HTML tags stay in the text as written, shown as their
+// Markdown; a tag pair keeps the text between them editable.
+const INLINE_TAG = /^(?:<\/?[A-Za-z][\w-]*(?:\s[^<>]*)?\/?>|<!--[\s\S]*?-->)/;
+
+const rawInline = (token, helpers) => helpers.createNode('rawInline', { text: token.raw });
+
+export const RawInline = Node.create({
+  name: 'rawInline',
+  group: 'inline',
+  inline: true,
+  atom: true,
+  selectable: true,
+  addAttributes() {
+    return { text: { default: '' } };
   },
+  parseHTML() {
+    return [{ tag: 'span[data-raw-markdown]', getAttrs: (el) => ({ text: el.textContent }) }];
+  },
+  renderHTML({ node }) {
+    return ['span', { 'data-raw-markdown': '', class: 'raw-markdown', contenteditable: 'false' }, node.attrs.text];
+  },
+  renderText: ({ node }) => node.attrs.text,
+  markdownTokenName: 'rawInline',
+  parseMarkdown: rawInline,
+  renderMarkdown: (node) => node.attrs.text,
+  markdownTokenizer: {
+    name: 'rawInline',
+    level: 'inline',
+    start: (src) => src.indexOf('<'),
+    tokenize(src) {
+      const match = INLINE_TAG.exec(src);
+      return match ? { type: 'rawInline', raw: match[0], text: match[0] } : undefined;
+    },
+  },
+});
+
+export const RawImages = Extension.create({
+  name: 'rawImages',
+  markdownTokenName: 'image',
+  parseMarkdown: rawInline,
+});
+
+export const CardParagraph = Paragraph.extend({
   renderMarkdown(node, helpers, context) {
     return escapeParagraphText(this.parent(node, helpers, context));
   },

@@ -253,3 +253,24 @@ test('a task card the editor cannot hold opens and saves as a note', async () =>
     await page.closeAll();
   }
 });
+
+test('Mod-Shift-arrows move the row around the caret and keep the caret in it', async () => {
+  const page = await openPage({ notes: [stored('t', '# T\n\n- [ ] ab\n- [ ] x\n\n  y')] });
+  try {
+    await enterBody(page, 't');
+    // The first row cannot move up: nothing changes and no text is selected.
+    await page.keyboard.press('Control+Shift+ArrowUp');
+    await page.keyboard.press('ArrowRight');
+    await settle(page);
+    await page.keyboard.press('Control+Shift+ArrowDown');
+    await page.keyboard.type('Z');
+    await waitForStored(page, 't', '# T\n\n- [ ] x\n\n  y\n- [ ] aZb');
+    // Shift+Enter splits the task's paragraph instead of adding a task.
+    await page.keyboard.press('Shift+Enter');
+    await page.keyboard.type('c');
+    await waitForStored(page, 't', '# T\n\n- [ ] x\n\n  y\n- [ ] aZ\n\n  cb');
+    assert.equal(await page.locator(`${editorOf('t')} li`).count(), 2);
+  } finally {
+    await page.closeAll();
+  }
+});

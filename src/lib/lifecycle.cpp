@@ -28,6 +28,7 @@ PlatformHandlers handlers_for(App& app) {
       .status_item_clicked = [&app] { panel::toggle_panel(app); },
       .panel_close_requested = [&app] { panel::begin_hide(app); },
       .second_instance = [&app] { panel::show_panel(app); },
+      .quit_requested = [&app] { request_quit(app, false); },
   };
 }
 

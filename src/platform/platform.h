@@ -66,6 +66,7 @@ struct PlatformHandlers {
   std::function<void()> status_item_clicked;              // primary click on the status item
   std::function<void()> panel_close_requested;            // the window's close key or button
   std::function<void()> second_instance;                  // the program was launched again
+  std::function<void()> quit_requested;                   // the session or a signal asks the program to end
 };
 
 class Platform {

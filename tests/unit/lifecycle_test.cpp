@@ -57,6 +57,10 @@ TEST_F(Lifecycle, StartUpWiresThePlatformsHandlersToTheCore) {
   EXPECT_EQ(platform.visible, false);
   platform.handlers.hotkey(KeyState::pressed);
   EXPECT_EQ(platform.visible, true);
+  platform.handlers.quit_requested();
+  EXPECT_EQ(platform.event_names().back(), "quit-requested");
+  platform.advance(1500ms);
+  EXPECT_EQ(platform.exit_code, 0);
 }
 
 TEST_F(Lifecycle, ARefusedShortcutDoesNotStopStartUp) {

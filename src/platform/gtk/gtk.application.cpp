@@ -1,3 +1,5 @@
+#include <glib-unix.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -56,6 +58,17 @@ void GtkPlatform::on_startup() {
   create_panel_window();
   create_web_view();
   install_main_menu_keys();
+  // Ending the session or the terminal's Ctrl+C quits through the page, so
+  // that unsaved cards are written first.
+  for (int signal_number : {SIGTERM, SIGINT, SIGHUP})
+    g_unix_signal_add(signal_number, +[](gpointer self) -> gboolean {
+      auto* platform = static_cast<GtkPlatform*>(self);
+      if (platform->handlers_.quit_requested)
+        platform->handlers_.quit_requested();
+      else
+        platform->exit(0);  // not started yet: nothing to save
+      return G_SOURCE_CONTINUE;
+    }, this);
 }
 
 void GtkPlatform::on_activate() {

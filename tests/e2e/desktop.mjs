@@ -1,0 +1,294 @@
+// A throw-away desktop for the real program: its own X server (Xvfb) with
+// openbox and xcompmgr, its own session bus and an empty HOME. The program is
+// started by WebKitWebDriver with --automation, so a test drives its real
+// web view through selenium-webdriver.
+//
+//   DRIFTPOCKET_PROGRAM  the built program (set by ctest)
+import { spawn, execFile } from 'node:child_process';
+import { mkdtemp, mkdir, rm, writeFile, readdir, readFile } from 'node:fs/promises';
+import { createServer } from 'node:net';
+import { readFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { promisify } from 'node:util';
+import { WebDriver, Capabilities } from 'selenium-webdriver';
+import { Executor, HttpClient } from 'selenium-webdriver/http/index.js';
+
+const run = promisify(execFile);
+
+export const program = process.env.DRIFTPOCKET_PROGRAM;
+export const bundleId = process.env.DRIFTPOCKET_BUNDLE_ID ?? 'app.driftpocket.Driftpocket';
+export const screen = { width: 1440, height: 900, topBar: 24 };
+
+// Polls until check() answers something truthy; fails with the message and
+// the last answer when the deadline passes.
+export async function waitFor(check, { timeout = 15000, interval = 50, message = 'condition' } = {}) {
+  const deadline = Date.now() + timeout;
+  let last;
+  for (;;) {
+    try {
+      last = await check();
+      if (last) return last;
+    } catch (error) {
+      last = error;
+    }
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${message}; last: ${last?.stack ?? JSON.stringify(last)}`);
+    await new Promise((resolve) => setTimeout(resolve, interval));
+  }
+}
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+    server.on('error', reject);
+  });
+}
+
+// Starts a helper in a process group of its own, so that stop() ends it and
+// whatever it started.
+function start(command, args, options = {}) {
+  const child = spawn(command, args, { detached: true, stdio: ['ignore', 'pipe', 'pipe'], ...options });
+  child.output = '';
+  child.stdout?.on('data', (chunk) => (child.output += chunk));
+  child.stderr?.on('data', (chunk) => (child.output += chunk));
+  child.exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
+  return child;
+}
+
+async function stop(child, { wait = 5000 } = {}) {
+  if (!child || child.exitCode !== null || child.signalCode !== null) return;
+  try {
+    process.kill(-child.pid, 'SIGTERM');
+  } catch {
+    return;
+  }
+  const ended = await Promise.race([child.exited, new Promise((r) => setTimeout(() => r(null), wait))]);
+  if (!ended) {
+    try {
+      process.kill(-child.pid, 'SIGKILL');
+    } catch {}
+    await child.exited;
+  }
+}
+
+function firstLine(child, what) {
+  return waitFor(() => child.output.includes('\n') && child.output.split('\n')[0].trim(), { message: what });
+}
+
+const openboxConfig = (topBar) => `<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <margins><top>${topBar}</top><bottom>0</bottom><left>0</left><right>0</right></margins>
+  <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
+  <placement><policy>Smart</policy></placement>
+</openbox_config>
+`;
+
+// Brings up X, the window manager, the compositor and a session bus, with a
+// fresh HOME. A top margin of the window manager stands in for a top bar, so
+// the work area is smaller than the screen.
+export async function startDesktop() {
+  const home = await mkdtemp(join(tmpdir(), 'driftpocket-e2e-'));
+  const helpers = [];
+  const xvfb = start('Xvfb', ['-displayfd', '3', '-screen', '0', `${screen.width}x${screen.height}x24`, '-nolisten', 'tcp'], {
+    stdio: ['ignore', 'pipe', 'pipe', 'pipe'],
+  });
+  helpers.push(xvfb);
+  let displayNumber = '';
+  xvfb.stdio[3].on('data', (chunk) => (displayNumber += chunk));
+  await waitFor(() => displayNumber.includes('\n'), { message: 'Xvfb' });
+  const display = `:${displayNumber.trim()}`;
+
+  for (const dir of ['.config', '.local/share', '.cache', 'runtime']) await mkdir(join(home, dir), { recursive: true, mode: 0o700 });
+  const env = {
+    PATH: process.env.PATH,
+    HOME: home,
+    DISPLAY: display,
+    XDG_CONFIG_HOME: join(home, '.config'),
+    XDG_DATA_HOME: join(home, '.local/share'),
+    XDG_CACHE_HOME: join(home, '.cache'),
+    XDG_RUNTIME_DIR: join(home, 'runtime'),
+    NO_AT_BRIDGE: '1',
+    LANG: 'C.UTF-8',
+  };
+  const bus = start('dbus-daemon', ['--session', '--nofork', '--print-address=1'], { env });
+  helpers.push(bus);
+  env.DBUS_SESSION_BUS_ADDRESS = await firstLine(bus, 'the session bus');
+
+  const rc = join(home, 'openbox-rc.xml');
+  await writeFile(rc, openboxConfig(screen.topBar));
+  helpers.push(start('openbox', ['--config-file', rc], { env }));
+  await waitFor(async () => (await run('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'], { env })).stdout.includes('window id'), {
+    message: 'openbox',
+  });
+  helpers.push(start('xcompmgr', [], { env }));
+
+  const desktop = {
+    home,
+    display,
+    env,
+    dataFolder: join(home, '.local/share', bundleId),
+    helpers,
+    async x(command, ...args) {
+      return (await run(command, args.map(String), { env })).stdout;
+    },
+    // Starts a further X client on this desktop; stopped with the desktop.
+    spawn(command, args) {
+      const child = start(command, args, { env });
+      helpers.push(child);
+      return child;
+    },
+    async stop() {
+      for (const helper of helpers.slice().reverse()) await stop(helper);
+      await rm(home, { recursive: true, force: true });
+    },
+  };
+  return desktop;
+}
+
+// Starts WebKitWebDriver on a free port of this desktop.
+export async function startDriver(desktop) {
+  const port = await freePort();
+  const driverProcess = desktop.spawn('WebKitWebDriver', [`--port=${port}`]);
+  const url = `http://127.0.0.1:${port}`;
+  await waitFor(async () => (await fetch(`${url}/status`)).ok, { message: 'WebKitWebDriver' });
+  return { url, process: driverProcess };
+}
+
+// Asks the driver for a session that runs binary with args.
+export function createSession(url, binary, args) {
+  const capabilities = new Capabilities({
+    browserName: 'Driftpocket',
+    'webkitgtk:browserOptions': { binary, args },
+  });
+  return WebDriver.createSession(new Executor(new HttpClient(url)), capabilities);
+}
+
+// Starts the program through WebKitWebDriver and answers the session once
+// the page has loaded. binary: what the driver starts (a wrapper of the
+// program, say).
+export async function startProgram(desktop, { binary = program } = {}) {
+  const { url, process: driverProcess } = await startDriver(desktop);
+  const driver = await createSession(url, binary, ['--automation']);
+  await waitFor(async () => (await driver.executeScript('return document.readyState')) === 'complete', {
+    message: 'the page to load',
+  });
+  const pid = await waitFor(() => descendantNamed(driverProcess.pid, 'driftpocket'), { message: 'the program process' });
+  return {
+    driver,
+    pid,
+    driverProcess,
+    async stop() {
+      try {
+        await driver.quit();
+      } catch {}
+      await waitFor(() => !alive(pid), { timeout: 5000, message: 'the program to end' }).catch(() => process.kill(pid, 'SIGKILL'));
+      await stop(driverProcess);
+    },
+  };
+}
+
+async function processes() {
+  const list = [];
+  for (const entry of await readdir('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = await readFile(`/proc/${entry}/stat`, 'utf8');
+      const comm = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
+      const [state, ppid] = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      if (state !== 'Z') list.push({ pid: Number(entry), ppid: Number(ppid), comm });
+    } catch {}
+  }
+  return list;
+}
+
+// The pid of a live process below root whose command name is name.
+export async function descendantNamed(root, name) {
+  const list = await processes();
+  const below = new Set([root]);
+  for (let grew = true; grew; ) {
+    grew = false;
+    for (const p of list)
+      if (below.has(p.ppid) && !below.has(p.pid)) {
+        below.add(p.pid);
+        grew = true;
+      }
+  }
+  return list.find((p) => p.comm === name && below.has(p.pid) && p.pid !== root)?.pid;
+}
+
+// Alive and not a zombie waiting for its parent.
+export function alive(pid) {
+  try {
+    process.kill(pid, 0);
+  } catch {
+    return false;
+  }
+  try {
+    return !/\) Z /.test(readFileSync(`/proc/${pid}/stat`, 'utf8'));
+  } catch {
+    return false;
+  }
+}
+
+// Calls a host command over the real bridge; answers { value } or { error }
+// with the rejection as the page wrapper sees it.
+export function call(driver, command, args = {}) {
+  return driver.executeAsyncScript(
+    `const [command, args, done] = arguments;
+     window.webkit.messageHandlers.driftpocket.postMessage({ command, args })
+       .then((value) => done({ value }), (e) => done({ error: typeof e === 'string' ? e : e.message }));`,
+    command,
+    args,
+  );
+}
+
+// Puts a recorder in front of the page's event dispatcher: every host event
+// is logged with its time; events named in `held` are not passed on, so
+// the page does not react to them.
+export function recordEvents(driver, held = []) {
+  return driver.executeScript(
+    `const held = new Set(arguments[0]);
+     const log = (window.__hostEvents = []);
+     let page = window.__driftpocket;
+     const recorder = { dispatch(event, payload) {
+       log.push({ event, payload, at: performance.now() });
+       if (!held.has(event)) page?.dispatch(event, payload);
+     } };
+     Object.defineProperty(window, '__driftpocket', {
+       configurable: true, get: () => recorder, set: (value) => { page = value; } });`,
+    held,
+  );
+}
+
+export function recordedEvents(driver) {
+  return driver.executeScript('return window.__hostEvents ?? []');
+}
+
+// The panel's X window and its geometry as the X server sees it.
+export async function panelWindow(desktop) {
+  const ids = (await desktop.x('xdotool', 'search', '--name', '^Driftpocket$')).trim().split('\n').filter(Boolean);
+  for (const id of ids) {
+    const info = await desktop.x('xwininfo', '-id', id);
+    const number = (label) => Number(info.match(new RegExp(`${label}:\\s+(-?\\d+)`))[1]);
+    const geometry = {
+      id,
+      x: number('Absolute upper-left X'),
+      y: number('Absolute upper-left Y'),
+      width: number('Width'),
+      height: number('Height'),
+      viewable: /Map State: IsViewable/.test(info),
+    };
+    if (geometry.width > 10) return geometry;
+  }
+  return undefined;
+}
+
+export async function workArea(desktop) {
+  const text = await desktop.x('xprop', '-root', '_NET_WORKAREA');
+  const [x, y, width, height] = text.split('=')[1].split(',').map((n) => Number(n.trim()));
+  return { x, y, width, height };
+}

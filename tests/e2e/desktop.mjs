@@ -268,12 +268,14 @@ export function recordedEvents(driver) {
   return driver.executeScript('return window.__hostEvents ?? []');
 }
 
-// The panel's X window and its geometry as the X server sees it.
+// The panel's X window and its geometry as the X server sees it: the largest
+// window of that name (the tray's own small windows may share it).
 export async function panelWindow(desktop) {
   const ids = (await desktop.x('xdotool', 'search', '--name', '^Driftpocket$')).trim().split('\n').filter(Boolean);
+  let panel;
   for (const id of ids) {
-    const info = await desktop.x('xwininfo', '-id', id);
-    const number = (label) => Number(info.match(new RegExp(`${label}:\\s+(-?\\d+)`))[1]);
+    const info = await desktop.x('xwininfo', '-id', id).catch(() => '');
+    const number = (label) => Number(info.match(new RegExp(`${label}:\\s+(-?\\d+)`))?.[1]);
     const geometry = {
       id,
       x: number('Absolute upper-left X'),
@@ -282,9 +284,9 @@ export async function panelWindow(desktop) {
       height: number('Height'),
       viewable: /Map State: IsViewable/.test(info),
     };
-    if (geometry.width > 10) return geometry;
+    if (geometry.width * geometry.height > (panel ? panel.width * panel.height : 0)) panel = geometry;
   }
-  return undefined;
+  return panel;
 }
 
 export async function workArea(desktop) {

@@ -66,11 +66,25 @@ describe('panel window', () => {
   test('a click outside the content reaches the window below, one inside reaches the page', async () => {
     const { driver } = app;
     const panel = await panelWindow(desktop);
+    // The page reports its own content bounds as its layout changes; keep
+    // them from the host while this test sets its own.
     await driver.executeScript(
       `window.__clicks = [];
-       document.addEventListener('mousedown', (e) => window.__clicks.push([e.clientX, e.clientY]), true);`,
+       document.addEventListener('mousedown', (e) => window.__clicks.push([e.clientX, e.clientY]), true);
+       const handler = window.webkit.messageHandlers.driftpocket;
+       const post = handler.postMessage.bind(handler);
+       handler.postMessage = (message) =>
+         message?.command === 'set_content_bounds' && !message.test ? Promise.resolve(null) : post(message);`,
     );
-    assert.deepEqual(await call(driver, 'set_content_bounds', { top: 96, left: 32, right: 392, bottom: 500 }), { value: null });
+    const bounds = { top: 96, left: 32, right: 392, bottom: 500 };
+    const setBounds = (b) =>
+      driver.executeAsyncScript(
+        `const [args, done] = arguments;
+         window.webkit.messageHandlers.driftpocket.postMessage({ command: 'set_content_bounds', args, test: true })
+           .then(done, (e) => done(String(e)));`,
+        b,
+      );
+    assert.equal(await setBounds(bounds), null);
     const clicksBelow = () => (below.output.match(/ButtonPress event/g) ?? []).length;
     const pageClicks = async () => (await driver.executeScript('return window.__clicks')).length;
 
@@ -78,6 +92,7 @@ describe('panel window', () => {
     await desktop.x('xdotool', 'mousemove', panel.x + 20, panel.y + 200);
     const before = await pageClicks();
     await waitFor(async () => {
+      await setBounds(bounds);
       await desktop.x('xdotool', 'click', '1');
       return clicksBelow() > 0;
     }, { interval: 100, message: 'a click to pass through' });
@@ -87,6 +102,7 @@ describe('panel window', () => {
     await desktop.x('xdotool', 'mousemove', panel.x + 100, panel.y + 200);
     const passed = clicksBelow();
     await waitFor(async () => {
+      await setBounds(bounds);
       await desktop.x('xdotool', 'click', '1');
       return (await pageClicks()) > before;
     }, { interval: 100, message: 'a click on the content to reach the page' });
@@ -94,14 +110,18 @@ describe('panel window', () => {
     assert.deepEqual(clicks.at(-1), [100, 200]);
     // And only the click that raced the watcher (if any) went below meanwhile.
     assert.ok(clicksBelow() - passed <= 1);
-    await call(driver, 'set_content_bounds', { top: 0, left: 0, right: 0, bottom: 0 });
+    await setBounds({ top: 0, left: 0, right: 0, bottom: 0 });
   });
 
   test('focus changes reach the page as window-focus', async () => {
     const { driver } = app;
-    await recordEvents(driver);
     const belowId = (await desktop.x('xdotool', 'search', '--name', '^below$')).trim();
     const panel = await panelWindow(desktop);
+    await desktop.x('xdotool', 'windowactivate', panel.id);
+    await waitFor(async () => Number((await desktop.x('xdotool', 'getactivewindow')).trim()) === Number(panel.id), {
+      message: 'the panel active',
+    });
+    await recordEvents(driver);
     await desktop.x('xdotool', 'windowactivate', belowId);
     await waitFor(async () => (await recordedEvents(driver)).some((e) => e.event === 'window-focus' && e.payload === false), {
       message: 'window-focus false',

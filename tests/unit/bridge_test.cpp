@@ -4,6 +4,7 @@
 
 #include "lib/app.h"
 #include "lib/bridge.h"
+#include "support/data_folder.h"
 #include "support/fake_platform.h"
 
 namespace dp {
@@ -39,6 +40,8 @@ struct BadArgumentCase {
   Json args;
   std::string error;
 };
+
+void PrintTo(const BadArgumentCase& c, std::ostream* out) { *out << c.command << " " << c.args.dump(); }
 
 class BadArguments : public BridgeTest, public ::testing::WithParamInterface<BadArgumentCase> {};
 
@@ -80,6 +83,96 @@ TEST_F(BridgeTest, ExtraKeysAreIgnored) {
 TEST_F(BridgeTest, CountAcceptsTheWholeUnsigned32BitRange) {
   EXPECT_TRUE(dispatch(app, "set_open_tasks", Json{{"count", 0}}));
   EXPECT_TRUE(dispatch(app, "set_open_tasks", Json{{"count", 4294967295ull}}));
+}
+
+// ---- the card and settings commands through the bridge ----
+
+class StoreCommands : public testing::DataFolderTest {
+ protected:
+  testing::FakePlatform platform;
+  App app{platform};
+  void SetUp() override {
+    DataFolderTest::SetUp();
+    app.state = std::make_unique<AppState>(settings::Settings{});
+  }
+};
+
+struct StoreErrorCase {
+  std::string command;
+  Json args;
+  std::string error;
+};
+
+void PrintTo(const StoreErrorCase& c, std::ostream* out) { *out << c.command << " " << c.args.dump(); }
+
+class StoreErrors : public StoreCommands, public ::testing::WithParamInterface<StoreErrorCase> {};
+
+TEST_P(StoreErrors, AnswerTheTextAndChangeNothing) {
+  put("notes/today/a.md", "a");
+  put("order.json", R"({"today":["a"],"someday":[]})");
+  put("settings.json", R"({"theme":"light"})");
+  auto before = snapshot();
+  auto result = dispatch(app, GetParam().command, GetParam().args);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), GetParam().error);
+  EXPECT_EQ(snapshot(), before);
+  EXPECT_EQ(app.state->settings.get(), settings::Settings{});
+}
+
+const std::string kLongId(65, 'f');
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StoreErrors,
+    ::testing::Values(
+        StoreErrorCase{"save_note", Json{{"id", "a/b"}, {"list", "today"}, {"content", "x"}},
+                       "invalid note id: a/b"},
+        StoreErrorCase{"save_note", Json{{"id", kLongId}, {"list", "today"}, {"content", "x"}},
+                       "invalid note id: " + kLongId},
+        StoreErrorCase{"save_note", Json{{"id", std::string("a\0", 3)}, {"list", "today"}, {"content", "x"}},
+                       "invalid note id: " + std::string("a\0", 3)},
+        StoreErrorCase{"save_note", Json{{"id", "a"}, {"list", "Today"}, {"content", "x"}}, "unknown list: Today"},
+        StoreErrorCase{"save_note", Json{{"id", ".."}, {"list", "trash"}, {"content", "x"}}, "invalid note id: .."},
+        StoreErrorCase{"save_note", Json{{"id", "a"}, {"list", "today"}, {"content", nullptr}},
+                       "save_note: argument \"content\" must be a string"},
+        StoreErrorCase{"save_note", Json{{"id", "a"}, {"list", 1}, {"content", "x"}},
+                       "save_note: argument \"list\" must be a string"},
+        StoreErrorCase{"delete_note", Json{{"id", "caf\u00e9"}}, "invalid note id: caf\u00e9"},
+        StoreErrorCase{"delete_note", Json::object(), "delete_note: missing argument \"id\" (a string)"},
+        StoreErrorCase{"move_note", Json{{"id", "a"}, {"list", ""}}, "unknown list: "},
+        StoreErrorCase{"move_note", Json{{"id", Json::array({"a"})}, {"list", "today"}},
+                       "move_note: argument \"id\" must be a string"},
+        StoreErrorCase{"set_order", Json{{"list", "trash"}, {"ids", Json::array({"../x"})}}, "unknown list: trash"},
+        StoreErrorCase{"set_order", Json{{"list", "someday"}, {"ids", Json::array({"b", "", "c/"})}},
+                       "invalid note id: "},
+        StoreErrorCase{"set_order", Json{{"ids", Json::array()}}, "set_order: missing argument \"list\" (a string)"},
+        StoreErrorCase{"set_theme", Json{{"theme", "Dark"}}, "unknown theme: Dark"},
+        StoreErrorCase{"set_theme", Json{{"theme", true}}, "set_theme: argument \"theme\" must be a string"}));
+
+TEST_F(StoreCommands, AnswersHaveTheirJsonForms) {
+  auto saved = dispatch(app, "save_note", Json{{"id", "n"}, {"list", "someday"}, {"content", "# N"}, {"x", 1}});
+  ASSERT_TRUE(saved) << saved.error();
+  ASSERT_TRUE(saved->is_number_unsigned());
+  auto updated = saved->get<std::uint64_t>();
+  EXPECT_GT(updated, 0u);
+
+  auto listed = dispatch(app, "list_notes", Json::object());
+  ASSERT_TRUE(listed);
+  EXPECT_EQ(listed->dump(),
+            R"([{"id":"n","list":"someday","content":"# N","updated":)" + std::to_string(updated) + "}]");
+
+  for (auto [command, args] : {std::pair{"move_note", Json{{"id", "n"}, {"list", "today"}}},
+                               std::pair{"set_order", Json{{"list", "today"}, {"ids", Json::array({"n"})}}},
+                               std::pair{"delete_note", Json{{"id", "n"}}}}) {
+    auto answered = dispatch(app, command, args);
+    ASSERT_TRUE(answered) << command << ": " << answered.error();
+    EXPECT_TRUE(answered->is_null()) << command;
+  }
+  EXPECT_EQ(read("trash/n.md"), "# N");
+
+  auto themed = dispatch(app, "set_theme", Json{{"theme", "dark"}});
+  ASSERT_TRUE(themed);
+  EXPECT_EQ(themed->dump(), R"({"shortcut":"Alt+Cmd+KeyN","theme":"dark","offsetX":0.0})");
+  EXPECT_EQ(dispatch(app, "get_settings", nullptr)->dump(), themed->dump());
 }
 
 }  // namespace

@@ -25,11 +25,18 @@ std::string_view other_list(std::string_view list) { return list == "today" ? "s
 
 std::string card_file_name(std::string_view id) { return std::string(id) + ".md"; }
 
+constexpr auto kIdCharacters = [] {
+  std::array<bool, 256> allowed{};
+  allowed['-'] = true;
+  for (char c = '0'; c <= '9'; ++c) allowed[static_cast<unsigned char>(c)] = true;
+  for (char c = 'A'; c <= 'Z'; ++c) allowed[static_cast<unsigned char>(c)] = true;
+  for (char c = 'a'; c <= 'z'; ++c) allowed[static_cast<unsigned char>(c)] = true;
+  return allowed;
+}();
+
 bool is_card_id(std::string_view id) {
   if (id.empty() || id.size() > 64) return false;
-  return std::all_of(id.begin(), id.end(), [](char c) {
-    return c == '-' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-  });
+  return std::all_of(id.begin(), id.end(), [](char c) { return kIdCharacters[static_cast<unsigned char>(c)]; });
 }
 
 // The card id a file name in a list folder stands for, or nothing when the
@@ -62,24 +69,30 @@ Result<std::optional<Located>> find_card(std::string_view id) {
   return std::optional<Located>();
 }
 
-// A list folder as read: its cards in listing order, and the ids of every
-// file named like a card, readable or not.
+// A list folder as read: its cards in listing order, and the ids of the
+// files named like cards that could not be read as text.
 struct Listing {
   std::vector<StoredCard> cards;
-  std::unordered_set<std::string> card_names;
+  std::vector<std::string> unreadable_ids;
 };
 
-Result<Listing> read_list(std::string_view list, const fs::path& folder) {
-  auto names = entry_names(folder);
+Result<Listing> read_list(std::string_view list, const fs::path& path) {
+  auto folder = Folder::open(path);
+  if (!folder) return folder.failure();
+  auto names = folder->entry_names();
   if (!names) return names.failure();
   Listing listing;
-  for (const auto& name : *names) {
-    auto id = card_id_of(name);
-    if (!id) continue;
-    listing.card_names.emplace(*id);
-    auto file = read_file(folder / name);
-    if (!file || !is_utf8(file->bytes)) continue;
-    listing.cards.push_back({std::string(*id), std::string(list), std::move(file->bytes), file->modified_ms});
+  listing.cards.reserve(names->size());
+  for (auto& name : *names) {
+    if (!card_id_of(name)) continue;
+    auto file = folder->read(name);
+    std::string id = std::move(name);
+    id.resize(id.size() - 3);
+    if (!file || !is_utf8(file->bytes)) {
+      listing.unreadable_ids.push_back(std::move(id));
+      continue;
+    }
+    listing.cards.push_back({std::move(id), std::string(list), std::move(file->bytes), file->modified_ms});
   }
   return listing;
 }
@@ -88,7 +101,9 @@ Result<Listing> read_list(std::string_view list, const fs::path& folder) {
 // folder. A name that today already holds is left where it is, so that
 // neither file is lost.
 Result<void> adopt_loose_cards(const fs::path& notes, const fs::path& today) {
-  auto names = entry_names(notes);
+  auto folder = Folder::open(notes);
+  if (!folder) return folder.failure();
+  auto names = folder->entry_names();
   if (!names) return names.failure();
   for (const auto& name : *names) {
     fs::path path = notes / name;
@@ -117,12 +132,21 @@ void move_to_trash_keeping_others(const fs::path& path, std::string_view id) {
 
 // A card id may lie in both list folders, when another program or a sync
 // tool put it there. The newest copy is kept (the today copy on a tie) and
-// the other file goes to the trash.
-void drop_duplicates(std::vector<StoredCard>& cards, const std::array<Listing, 2>& listings,
+// the other file goes to the trash; so does a copy that cannot be read.
+void drop_duplicates(std::vector<StoredCard>& cards, const std::array<std::vector<std::string>, 2>& unreadable,
                      const std::array<fs::path, 2>& folders) {
+  std::unordered_set<std::string_view> in_today(unreadable[0].begin(), unreadable[0].end());
+  std::vector<std::string_view> in_someday(unreadable[1].begin(), unreadable[1].end());
+  in_today.reserve(cards.size());
+  for (const auto& card : cards) {
+    if (card.list == kLists[0])
+      in_today.insert(card.id);
+    else
+      in_someday.push_back(card.id);
+  }
   std::unordered_map<std::string_view, std::uint64_t> newest;
-  for (const auto& id : listings[1].card_names)
-    if (listings[0].card_names.contains(id)) newest.emplace(id, 0);
+  for (std::string_view id : in_someday)
+    if (in_today.contains(id)) newest.emplace(id, 0);
   if (newest.empty()) return;
 
   for (const auto& card : cards)
@@ -181,7 +205,7 @@ Result<std::vector<StoredCard>> list_notes() {
 
   Order order = load_order();
   std::array<fs::path, 2> folders;
-  std::array<Listing, 2> listings;
+  std::array<std::vector<std::string>, 2> unreadable;
   std::vector<StoredCard> cards;
   for (std::size_t i = 0; i < kLists.size(); ++i) {
     auto folder = list_folder(kLists[i]);
@@ -189,12 +213,14 @@ Result<std::vector<StoredCard>> list_notes() {
     folders[i] = std::move(*folder);
     auto listing = read_list(kLists[i], folders[i]);
     if (!listing) return listing.failure();
-    listings[i] = std::move(*listing);
-    sort_for_display(listings[i].cards, order.of(kLists[i]));
+    sort_for_display(listing->cards, order.of(kLists[i]));
+    if (cards.empty())
+      cards = std::move(listing->cards);
+    else
+      std::move(listing->cards.begin(), listing->cards.end(), std::back_inserter(cards));
+    unreadable[i] = std::move(listing->unreadable_ids);
   }
-  cards.reserve(listings[0].cards.size() + listings[1].cards.size());
-  for (auto& listing : listings) std::move(listing.cards.begin(), listing.cards.end(), std::back_inserter(cards));
-  drop_duplicates(cards, listings, folders);
+  drop_duplicates(cards, unreadable, folders);
   return cards;
 }
 

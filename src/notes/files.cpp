@@ -50,6 +50,39 @@ Result<void> sync_folder(const fs::path& folder) {
   return dir.close();
 }
 
+// Reads a regular file whole with its modification time; `name` is relative
+// to the folder descriptor (or the working folder for AT_FDCWD).
+Result<FileContent> read_regular_file(int folder, const char* name) {
+  // Non-blocking, so that a named pipe dropped among the cards cannot stall the reader.
+  FileDescriptor file(::openat(folder, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!file) return fail_errno();
+  struct stat info {};
+  if (::fstat(file.get(), &info) != 0) return fail_errno();
+  if (!S_ISREG(info.st_mode)) return fail_errno(S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
+
+  FileContent out;
+  out.modified_ms = modified_ms(info);
+  // One byte more than the size, so a file that grew meanwhile is noticed.
+  std::size_t capacity = static_cast<std::size_t>(info.st_size) + 1;
+  std::size_t length = 0;
+  out.bytes.resize(capacity);
+  for (;;) {
+    ssize_t got = ::read(file.get(), out.bytes.data() + length, capacity - length);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return fail_errno();
+    }
+    if (got == 0) break;
+    length += static_cast<std::size_t>(got);
+    if (length == capacity) {
+      capacity *= 2;
+      out.bytes.resize(capacity);
+    }
+  }
+  out.bytes.resize(length);
+  return out;
+}
+
 }  // namespace
 
 Result<fs::path> app_data_folder() {
@@ -100,40 +133,28 @@ std::uint64_t modified_ms(const fs::path& path) {
   return modified_ms(info);
 }
 
-Result<FileContent> read_file(const fs::path& path) {
-  // Non-blocking, so that a named pipe dropped among the cards cannot stall the reader.
-  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (!file) return fail_errno();
-  struct stat info {};
-  if (::fstat(file.get(), &info) != 0) return fail_errno();
-  if (!S_ISREG(info.st_mode)) return fail_errno(S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
+Result<FileContent> read_file(const fs::path& path) { return read_regular_file(AT_FDCWD, path.c_str()); }
 
-  FileContent out;
-  out.modified_ms = modified_ms(info);
-  // One byte more than the size, so a file that grew meanwhile is noticed.
-  std::size_t capacity = static_cast<std::size_t>(info.st_size) + 1;
-  std::size_t length = 0;
-  out.bytes.resize(capacity);
-  for (;;) {
-    ssize_t got = ::read(file.get(), out.bytes.data() + length, capacity - length);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return fail_errno();
-    }
-    if (got == 0) break;
-    length += static_cast<std::size_t>(got);
-    if (length == capacity) {
-      capacity *= 2;
-      out.bytes.resize(capacity);
-    }
-  }
-  out.bytes.resize(length);
-  return out;
+Result<Folder> Folder::open(const fs::path& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return fail_errno();
+  return Folder(fd);
 }
 
-Result<std::vector<std::string>> entry_names(const fs::path& folder) {
-  std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
-  if (!dir) return fail_errno();
+Folder::~Folder() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+Result<std::vector<std::string>> Folder::entry_names() const {
+  // The listing takes its own descriptor, which closedir closes.
+  int listing_fd = ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing_fd < 0) return fail_errno();
+  std::unique_ptr<DIR, DirCloser> dir(::fdopendir(listing_fd));
+  if (!dir) {
+    int error = errno;
+    ::close(listing_fd);
+    return fail_errno(error);
+  }
   std::vector<std::string> names;
   for (;;) {
     errno = 0;
@@ -147,5 +168,7 @@ Result<std::vector<std::string>> entry_names(const fs::path& folder) {
   }
   return names;
 }
+
+Result<FileContent> Folder::read(const std::string& name) const { return read_regular_file(fd_, name.c_str()); }
 
 }  // namespace dp::notes

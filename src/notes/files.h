@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "lib/result.h"
@@ -43,7 +44,23 @@ struct FileContent {
 // Reads a regular file whole (following symbolic links) with its modification time.
 Result<FileContent> read_file(const std::filesystem::path& path);
 
-// The names of a folder's entries, in listing order, without "." and "..".
-Result<std::vector<std::string>> entry_names(const std::filesystem::path& folder);
+// A folder held open, so that its entries are listed and read by name
+// without walking the whole path again for every file.
+class Folder {
+ public:
+  static Result<Folder> open(const std::filesystem::path& path);
+  Folder(Folder&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Folder& operator=(Folder&&) = delete;
+  ~Folder();
+
+  // The names of the entries, in listing order, without "." and "..".
+  Result<std::vector<std::string>> entry_names() const;
+  // Reads a regular file of the folder whole (following symbolic links).
+  Result<FileContent> read(const std::string& name) const;
+
+ private:
+  explicit Folder(int fd) : fd_(fd) {}
+  int fd_;
+};
 
 }  // namespace dp::notes

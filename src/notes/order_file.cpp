@@ -16,18 +16,19 @@ namespace {
 
 constexpr std::string_view kFileName = "order.json";
 
-std::optional<std::vector<std::string>> read_ids(const Json& json) {
+// Takes the ids out of the parsed value rather than copying them.
+std::optional<std::vector<std::string>> read_ids(Json& json) {
   if (!json.is_array()) return std::nullopt;
   std::vector<std::string> ids;
   ids.reserve(json.size());
-  for (const auto& id : json) {
+  for (auto& id : json) {
     if (!id.is_string()) return std::nullopt;
-    ids.push_back(id.get<std::string>());
+    ids.push_back(std::move(id.get_ref<std::string&>()));
   }
   return ids;
 }
 
-std::optional<Order> read_order(const Json& json) {
+std::optional<Order> read_order(Json& json) {
   Order order;
   if (json.is_object()) {
     for (auto [key, list] : {std::pair{"today", &order.today}, std::pair{"someday", &order.someday}}) {
@@ -92,18 +93,29 @@ Result<void> save_order(const Order& order, Flush flush) {
 }
 
 void sort_for_display(std::vector<StoredCard>& cards, const std::vector<std::string>& sequence) {
-  std::unordered_map<std::string_view, std::size_t> rank;
-  rank.reserve(sequence.size());
-  for (std::size_t i = 0; i < sequence.size(); ++i) rank.try_emplace(sequence[i], i + 1);
-  auto rank_of = [&](const StoredCard& card) -> std::size_t {
-    auto found = rank.find(card.id);
-    return found == rank.end() ? 0 : found->second;
+  std::unordered_map<std::string_view, std::size_t> first_place;
+  first_place.reserve(sequence.size());
+  for (std::size_t i = 0; i < sequence.size(); ++i) first_place.try_emplace(sequence[i], i + 1);
+
+  struct Key {
+    std::size_t rank;
+    std::uint64_t updated;
+    std::size_t index;
   };
-  std::stable_sort(cards.begin(), cards.end(), [&](const StoredCard& a, const StoredCard& b) {
-    std::size_t ra = rank_of(a), rb = rank_of(b);
-    if (ra != rb) return ra < rb;
+  std::vector<Key> keys;
+  keys.reserve(cards.size());
+  for (std::size_t i = 0; i < cards.size(); ++i) {
+    auto found = first_place.find(cards[i].id);
+    keys.push_back({found == first_place.end() ? 0 : found->second, cards[i].updated, i});
+  }
+  std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+    if (a.rank != b.rank) return a.rank < b.rank;
     return a.updated > b.updated;
   });
+  std::vector<StoredCard> sorted;
+  sorted.reserve(cards.size());
+  for (const auto& key : keys) sorted.push_back(std::move(cards[key.index]));
+  cards = std::move(sorted);
 }
 
 Result<void> set_order(const std::string& list, const std::vector<std::string>& ids) {

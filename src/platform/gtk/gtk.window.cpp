@@ -73,33 +73,11 @@ std::optional<bool> GtkPlatform::panel_visible() {
 std::optional<bool> GtkPlatform::panel_is_key() {
   return on_ui([this]() -> std::optional<bool> {
     if (!window_) return std::nullopt;
-    GdkWindow* panel = gtk_widget_get_window(GTK_WIDGET(window_));
-    if (!panel || !gtk_widget_get_visible(GTK_WIDGET(window_))) return false;
-    // The X server's input focus, not GTK's is-active: GTK counts the window
-    // as inactive while any key grab is active, and the global shortcut's
-    // own grab is active exactly when its press asks this question.
-    Display* display = GDK_WINDOW_XDISPLAY(panel);
-    GdkDisplay* gdk_display = gdk_window_get_display(panel);
-    gdk_x11_display_error_trap_push(gdk_display);  // the focus may be on a window that is going away
-    bool focused = false;
-    Window focus = None;
-    int revert_to = 0;
-    XGetInputFocus(display, &focus, &revert_to);
-    // GDK gives toplevels a child window that takes the focus.
-    for (Window at = focus; at != None && at != PointerRoot;) {
-      if (at == GDK_WINDOW_XID(panel)) {
-        focused = true;
-        break;
-      }
-      Window root = None, parent = None, *children = nullptr;
-      unsigned count = 0;
-      if (!XQueryTree(display, at, &root, &parent, &children, &count)) break;
-      if (children) XFree(children);
-      if (parent == root) break;
-      at = parent;
-    }
-    gdk_x11_display_error_trap_pop_ignored(gdk_display);
-    return focused;
+    // GTK counts the window as inactive while a key grab is active, and the
+    // global shortcut's own grab is active exactly when its press asks; then
+    // the X server's input focus tells.
+    if (hotkeys_ && hotkeys_->key_held()) return hotkeys_->focus_within(gtk_widget_get_window(GTK_WIDGET(window_)));
+    return gtk_window_is_active(window_) != FALSE;
   });
 }
 

@@ -100,6 +100,31 @@ void X11Hotkeys::remove_all() {
   if (GDK_IS_X11_DISPLAY(display_)) XSync(xdisplay(display_), False);
 }
 
+bool X11Hotkeys::focus_within(GdkWindow* window) const {
+  if (!window || !GDK_IS_X11_DISPLAY(display_)) return false;
+  Display* x = xdisplay(display_);
+  gdk_x11_display_error_trap_push(display_);  // the focus may be on a window that is going away
+  Window focus = None;
+  int revert_to = 0;
+  XGetInputFocus(x, &focus, &revert_to);
+  bool within = false;
+  // GDK gives toplevels a child window that takes the focus: walk up from it.
+  for (Window at = focus; at != None && at != PointerRoot;) {
+    if (at == GDK_WINDOW_XID(window)) {
+      within = true;
+      break;
+    }
+    Window root = None, parent = None, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(x, at, &root, &parent, &children, &count)) break;
+    if (children) XFree(children);
+    if (parent == root) break;
+    at = parent;
+  }
+  gdk_x11_display_error_trap_pop_ignored(display_);
+  return within;
+}
+
 GdkFilterReturn X11Hotkeys::filter(GdkXEvent* xevent, GdkEvent*, gpointer self) {
   return static_cast<X11Hotkeys*>(self)->handle(xevent);
 }

@@ -31,6 +31,11 @@ class X11Hotkeys {
   // Releases every combination this object grabbed.
   void remove_all();
 
+  // True between the press and the release of a grabbed combination.
+  bool key_held() const { return held_keycode_.has_value(); }
+  // Whether the X server's input focus is on the window or inside it.
+  bool focus_within(GdkWindow* window) const;
+
  private:
   struct Grab {
     unsigned keycode;

@@ -11,7 +11,7 @@ import {
   parseCard,
   serializeCard,
 } from './card-format.js';
-import { createCardEditor, focusEditor, isDocumentValid } from './editor/card-editor.js';
+import { INPUT_ATTRIBUTES, createCardEditor, focusEditor, isDocumentValid } from './editor/card-editor.js';
 import { commandKey, keyHint, localizeKeyHints } from './keys.js';
 import { icons } from './icons.js';
 import { easing, reducedMotion } from './motion.js';
@@ -94,14 +94,6 @@ function element(tag, className, attributes = {}) {
   for (const [name, value] of Object.entries(attributes)) node.setAttribute(name, value);
   return node;
 }
-
-const INPUT_ATTRIBUTES = {
-  spellcheck: 'false',
-  autocorrect: 'off',
-  autocapitalize: 'off',
-  autocomplete: 'off',
-  writingsuggestions: 'false',
-};
 
 function swatch(name, label) {
   const button = element('button', 'swatch', { type: 'button', 'data-swatch': name, 'aria-label': label });

@@ -28,7 +28,8 @@ import { SelectionMarker } from './selection-marker.js';
 import { handlePaste } from './paste.js';
 import { cardKeyHandler } from './keys.js';
 
-const INPUT_ATTRIBUTES = {
+// Text fields of the page: no spelling marks, no corrections, no suggestions.
+export const INPUT_ATTRIBUTES = {
   spellcheck: 'false',
   autocorrect: 'off',
   autocapitalize: 'off',

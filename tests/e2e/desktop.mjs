@@ -135,6 +135,13 @@ export async function startDesktop() {
     async x(command, ...args) {
       return (await run(command, args.map(String), { env })).stdout;
     },
+    // Has the window manager keep the top `pixels` of the screen for a bar,
+    // as a panel added at run time would; answers once the work area shows it.
+    async reserveTop(pixels) {
+      await writeFile(rc, openboxConfig(pixels));
+      await run('openbox', ['--reconfigure'], { env });
+      return waitFor(async () => (await workArea(desktop)).y === pixels && workArea(desktop), { message: `a top bar of ${pixels} px` });
+    },
     // Starts a further X client on this desktop; stopped with the desktop.
     spawn(command, args) {
       const child = start(command, args, { env });

@@ -147,4 +147,14 @@ describe('panel window', () => {
     assert.ok(waited >= 450 && waited < 3000, `hidden after ${waited} ms`);
     await waitFor(async () => !(await panelWindow(desktop))?.viewable, { message: 'the window to be unmapped' });
   });
+
+  test('the next show fits a work area that changed while the program ran', async () => {
+    const area = await desktop.reserveTop(60);
+    await desktop.x('xdotool', 'key', 'super+alt+n');
+    const panel = await waitFor(async () => {
+      const w = await panelWindow(desktop);
+      return w?.viewable && w.y === area.y && w.height === area.height && w;
+    }, { message: 'the panel below the taller bar' });
+    assert.equal(panel.x, area.x + area.width - 400);
+  });
 });

@@ -55,6 +55,9 @@ int GtkPlatform::run(std::function<Result<void>()> setup) {
 void GtkPlatform::on_startup() {
   // The program lives in the tray; only exit() ends it, not the last window.
   g_application_hold(G_APPLICATION(application_.get()));
+  watch_monitors();
+  if (GdkDisplay* display = gdk_display_get_default())
+    pointer_ = std::make_unique<X11Pointer>(gdk_display_get_name(display));
   create_panel_window();
   create_web_view();
   install_main_menu_keys();

@@ -2,20 +2,9 @@
 #include <string_view>
 
 #include "platform/gtk/gtk.platform.h"
-
 namespace dp::gtk {
 
 namespace {
-
-PixelRect physical(const GdkRectangle& r, int scale) {
-  return PixelRect{r.x * scale, r.y * scale, static_cast<std::uint32_t>(std::max(r.width, 0) * scale),
-                   static_cast<std::uint32_t>(std::max(r.height, 0) * scale)};
-}
-
-GdkDevice* pointer_device(GdkDisplay* display) {
-  GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
-  return seat ? gdk_seat_get_pointer(seat) : nullptr;
-}
 
 std::string_view cursor_name(CursorShape shape) {
   switch (shape) {
@@ -29,6 +18,11 @@ std::string_view cursor_name(CursorShape shape) {
 }
 
 }  // namespace
+
+PixelRect physical(const GdkRectangle& r, int scale) {
+  return PixelRect{r.x * scale, r.y * scale, static_cast<std::uint32_t>(std::max(r.width, 0) * scale),
+                   static_cast<std::uint32_t>(std::max(r.height, 0) * scale)};
+}
 
 Monitor GtkPlatform::describe(GdkMonitor* monitor) const {
   GdkRectangle frame;
@@ -46,57 +40,57 @@ GdkMonitor* GtkPlatform::monitor_of_panel() const {
   return gdk_display_get_monitor_at_window(gdk_window_get_display(gdk_window), gdk_window);
 }
 
+void GtkPlatform::read_monitors() {
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display) return monitor_layout_.set(std::nullopt);
+  MonitorLayout layout;
+  for (int i = 0, n = gdk_display_get_n_monitors(display); i < n; ++i)
+    if (GdkMonitor* monitor = gdk_display_get_monitor(display, i)) layout.all.push_back(describe(monitor));
+  // X servers without a designated primary output have none; the first
+  // monitor then stands in for it.
+  GdkMonitor* main = gdk_display_get_primary_monitor(display);
+  if (!main && gdk_display_get_n_monitors(display) > 0) main = gdk_display_get_monitor(display, 0);
+  if (main) layout.main = describe(main);
+  monitor_layout_.set(std::move(layout));
+}
+
+void GtkPlatform::watch_monitors() {
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display) return;
+  const auto refresh = G_CALLBACK(+[](GtkPlatform* self) { self->read_monitors(); });
+  g_signal_connect_swapped(display, "monitor-added", refresh, this);
+  g_signal_connect_swapped(display, "monitor-removed", refresh, this);
+  GdkScreen* screen = gdk_display_get_default_screen(display);
+  g_signal_connect_swapped(screen, "monitors-changed", refresh, this);
+  g_signal_connect_swapped(screen, "size-changed", refresh, this);
+  work_areas_ = std::make_unique<X11WorkAreaWatch>(display, [this] { read_monitors(); });
+  read_monitors();
+}
+
 std::optional<std::vector<Monitor>> GtkPlatform::monitors() {
-  return on_ui([this]() -> std::optional<std::vector<Monitor>> {
-    GdkDisplay* display = gdk_display_get_default();
-    if (!display) return std::nullopt;
-    std::vector<Monitor> list;
-    for (int i = 0, n = gdk_display_get_n_monitors(display); i < n; ++i)
-      if (GdkMonitor* monitor = gdk_display_get_monitor(display, i)) list.push_back(describe(monitor));
-    return list;
+  return monitor_layout_.with([](const std::optional<MonitorLayout>& layout) -> std::optional<std::vector<Monitor>> {
+    if (!layout) return std::nullopt;
+    return layout->all;
   });
 }
 
 std::optional<Monitor> GtkPlatform::main_monitor() {
-  return on_ui([this]() -> std::optional<Monitor> {
-    GdkDisplay* display = gdk_display_get_default();
-    if (!display) return std::nullopt;
-    // X servers without a designated primary output have none; the first
-    // monitor then stands in for it.
-    GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
-    if (!monitor && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
-    if (!monitor) return std::nullopt;
-    return describe(monitor);
+  return monitor_layout_.with([](const std::optional<MonitorLayout>& layout) -> std::optional<Monitor> {
+    if (!layout) return std::nullopt;
+    return layout->main;
   });
 }
 
 std::optional<Point> GtkPlatform::pointer_position() {
-  return on_ui([]() -> std::optional<Point> {
-    GdkDisplay* display = gdk_display_get_default();
-    GdkDevice* pointer = pointer_device(display);
-    if (!pointer) return std::nullopt;
-    GdkScreen* screen = nullptr;
-    int x = 0;
-    int y = 0;
-    gdk_device_get_position(pointer, &screen, &x, &y);
-    if (!screen) return std::nullopt;
-    // GDK answers in application pixels; one scale serves the whole X screen.
-    int scale = gdk_window_get_scale_factor(gdk_screen_get_root_window(screen));
-    return Point{static_cast<double>(x) * scale, static_cast<double>(y) * scale};
-  });
+  auto state = pointer_ ? pointer_->query() : std::nullopt;
+  if (!state) return std::nullopt;
+  return Point{static_cast<double>(state->x), static_cast<double>(state->y)};
 }
 
 std::optional<bool> GtkPlatform::mouse_buttons_down() {
-  return on_ui([]() -> std::optional<bool> {
-    GdkDisplay* display = gdk_display_get_default();
-    GdkDevice* pointer = pointer_device(display);
-    if (!pointer) return std::nullopt;
-    GdkModifierType mask{};
-    gdk_window_get_device_position(gdk_get_default_root_window(), pointer, nullptr, nullptr, &mask);
-    constexpr unsigned buttons =
-        GDK_BUTTON1_MASK | GDK_BUTTON2_MASK | GDK_BUTTON3_MASK | GDK_BUTTON4_MASK | GDK_BUTTON5_MASK;
-    return (mask & buttons) != 0;
-  });
+  auto state = pointer_ ? pointer_->query() : std::nullopt;
+  if (!state) return std::nullopt;
+  return state->buttons_down;
 }
 
 void GtkPlatform::set_cursor(CursorShape shape) {

@@ -4,7 +4,8 @@
 //   gtk.application.cpp  the application, one instance per user, the UI thread
 //   gtk.window.cpp       the panel window: attributes, geometry, focus, input shape
 //   gtk.webview.cpp      the web view: embedded page, command bridge, events, automation
-//   gtk.monitors.cpp     monitors, the pointer and the cursor
+//   gtk.monitors.cpp     monitors, the pointer and the cursor, with
+//                        x11.work_areas.cpp and x11.pointer.cpp
 //   gtk.services.cpp     the tray, menus, global shortcut and dialogs, made of
 //                        gtk.status_item.cpp, gtk.menus.cpp, x11.hotkeys.cpp,
 //                        gtk.dialogs.cpp and gtk.icon.cpp
@@ -13,6 +14,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <atomic>
 #include <future>
 #include <memory>
 #include <string>
@@ -21,8 +23,11 @@
 #include <vector>
 
 #include "platform/gtk/gtk.object.h"
+#include "lib/guarded.h"
 #include "platform/gtk/gtk.status_item.h"
 #include "platform/gtk/x11.hotkeys.h"
+#include "platform/gtk/x11.pointer.h"
+#include "platform/gtk/x11.work_areas.h"
 #include "platform/platform.h"
 
 namespace dp::gtk {
@@ -31,6 +36,9 @@ struct Options {
   // Lets WebKitWebDriver drive the panel's web view (end-to-end tests).
   bool automation = false;
 };
+
+// A rectangle of GDK's application pixels in physical pixels.
+PixelRect physical(const GdkRectangle& rect, int scale);
 
 class GtkPlatform final : public Platform {
  public:
@@ -139,6 +147,7 @@ class GtkPlatform final : public Platform {
   // gtk.window.cpp
   void create_panel_window();
   void focus_now();
+  void read_panel_frame();
   // gtk.webview.cpp
   void create_web_view();
   void serve_asset(WebKitURISchemeRequest* request);
@@ -150,6 +159,8 @@ class GtkPlatform final : public Platform {
   // gtk.monitors.cpp
   GdkMonitor* monitor_of_panel() const;
   Monitor describe(GdkMonitor* monitor) const;
+  void watch_monitors();
+  void read_monitors();
 
   std::vector<std::string> argv_;
   Options options_;
@@ -169,6 +180,22 @@ class GtkPlatform final : public Platform {
   std::unique_ptr<StatusItem> status_item_;
   std::unique_ptr<X11Hotkeys> hotkeys_;  // made at the first registration
   bool prefers_dark_initially_ = false;
+
+  // What the pointer watcher asks 25 times a second, kept up to date from the
+  // window's and the screen's own signals on the UI thread, so that a tick
+  // never waits for the UI thread.
+  std::atomic<bool> panel_shown_{false};
+  std::atomic<bool> panel_active_{false};
+  std::atomic<int> panel_scale_{1};
+  Guarded<std::optional<PixelRect>> panel_frame_;
+  std::atomic<bool> shortcut_held_{false};  // then X's input focus, not GTK's, tells the key window
+  struct MonitorLayout {
+    std::vector<Monitor> all;
+    std::optional<Monitor> main;
+  };
+  Guarded<std::optional<MonitorLayout>> monitor_layout_;
+  std::unique_ptr<X11WorkAreaWatch> work_areas_;
+  std::unique_ptr<X11Pointer> pointer_;
 };
 
 }  // namespace dp::gtk

@@ -48,6 +48,7 @@ Result<void> GtkPlatform::register_hotkey(std::string_view accelerator) {
   return on_ui([&]() -> Result<void> {
     if (!hotkeys_)
       hotkeys_ = std::make_unique<X11Hotkeys>(gdk_display_get_default(), [this](KeyState state) {
+        shortcut_held_ = state == KeyState::pressed;
         if (handlers_.hotkey) handlers_.hotkey(state);
       });
     return hotkeys_->add(accelerator);

@@ -48,37 +48,66 @@ void GtkPlatform::create_panel_window() {
                            }),
                            this);
   g_signal_connect_swapped(widget, "notify::is-active", G_CALLBACK(+[](GtkPlatform* self) {
-                             self->emit("window-focus", Json(static_cast<bool>(gtk_window_is_active(self->window_))));
+                             const bool active = gtk_window_is_active(self->window_);
+                             self->panel_active_ = active;
+                             self->emit("window-focus", Json(active));
+                           }),
+                           this);
+  g_signal_connect_swapped(widget, "notify::visible", G_CALLBACK(+[](GtkPlatform* self) {
+                             self->panel_shown_ = gtk_widget_get_visible(GTK_WIDGET(self->window_));
+                           }),
+                           this);
+  g_signal_connect_swapped(widget, "notify::scale-factor", G_CALLBACK(+[](GtkPlatform* self) {
+                             self->panel_scale_ = gtk_widget_get_scale_factor(GTK_WIDGET(self->window_));
+                             self->read_panel_frame();
+                           }),
+                           this);
+  // The window manager reports every move and resize of the panel, its own
+  // included, with a configure event.
+  g_signal_connect_swapped(widget, "configure-event", G_CALLBACK(+[](GtkPlatform* self) -> gboolean {
+                             self->read_panel_frame();
+                             return FALSE;
                            }),
                            this);
   g_signal_connect_swapped(widget, "map-event", G_CALLBACK(+[](GtkPlatform* self) -> gboolean {
+                             self->read_panel_frame();
                              if (self->focus_when_mapped_) self->focus_now();
                              return FALSE;
                            }),
                            this);
   // Realized but not shown, so that geometry queries work from the start.
   gtk_widget_realize(widget);
+  panel_scale_ = gtk_widget_get_scale_factor(widget);
+  read_panel_frame();
+}
+
+void GtkPlatform::read_panel_frame() {
+  GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window_));
+  if (!gdk_window) return panel_frame_.set(std::nullopt);
+  GdkRectangle frame;
+  gdk_window_get_frame_extents(gdk_window, &frame);
+  panel_frame_.set(physical(frame, gdk_window_get_scale_factor(gdk_window)));
 }
 
 // Set once before any other thread starts, never changed: no marshalling needed.
 bool GtkPlatform::has_panel() { return window_ != nullptr; }
 
 std::optional<bool> GtkPlatform::panel_visible() {
-  return on_ui([this]() -> std::optional<bool> {
-    if (!window_) return std::nullopt;
-    return gtk_widget_get_visible(GTK_WIDGET(window_));
-  });
+  if (!window_) return std::nullopt;
+  return panel_shown_.load();
 }
 
 std::optional<bool> GtkPlatform::panel_is_key() {
-  return on_ui([this]() -> std::optional<bool> {
-    if (!window_) return std::nullopt;
-    // GTK counts the window as inactive while a key grab is active, and the
-    // global shortcut's own grab is active exactly when its press asks; then
-    // the X server's input focus tells.
-    if (hotkeys_ && hotkeys_->key_held()) return hotkeys_->focus_within(gtk_widget_get_window(GTK_WIDGET(window_)));
-    return gtk_window_is_active(window_) != FALSE;
-  });
+  if (!window_) return std::nullopt;
+  // GTK counts the window as inactive while a key grab is active, and the
+  // global shortcut's own grab is active exactly when its press asks; then
+  // the X server's input focus tells.
+  if (shortcut_held_)
+    return on_ui([this] {
+      if (hotkeys_ && hotkeys_->key_held()) return hotkeys_->focus_within(gtk_widget_get_window(GTK_WIDGET(window_)));
+      return gtk_window_is_active(window_) != FALSE;
+    });
+  return panel_active_.load();
 }
 
 void GtkPlatform::show_panel_window() {
@@ -135,24 +164,11 @@ void GtkPlatform::set_panel_position(double x, double y) {
   });
 }
 
-std::optional<PixelRect> GtkPlatform::panel_outer_frame() {
-  return on_ui([this]() -> std::optional<PixelRect> {
-    if (!window_) return std::nullopt;
-    GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window_));
-    if (!gdk_window) return std::nullopt;
-    GdkRectangle frame;
-    gdk_window_get_frame_extents(gdk_window, &frame);
-    int scale = gdk_window_get_scale_factor(gdk_window);
-    return PixelRect{frame.x * scale, frame.y * scale, static_cast<std::uint32_t>(std::max(frame.width, 0) * scale),
-                     static_cast<std::uint32_t>(std::max(frame.height, 0) * scale)};
-  });
-}
+std::optional<PixelRect> GtkPlatform::panel_outer_frame() { return panel_frame_.get(); }
 
 std::optional<double> GtkPlatform::panel_scale() {
-  return on_ui([this]() -> std::optional<double> {
-    if (!window_) return std::nullopt;
-    return static_cast<double>(gtk_widget_get_scale_factor(GTK_WIDGET(window_)));
-  });
+  if (!window_) return std::nullopt;
+  return static_cast<double>(panel_scale_.load());
 }
 
 std::optional<Monitor> GtkPlatform::panel_monitor() {

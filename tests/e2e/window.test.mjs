@@ -4,6 +4,30 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { call, panelWindow, recordEvents, recordedEvents, screen, startDesktop, startProgram, waitFor, workArea } from './desktop.mjs';
 
+// The page reports its own content bounds as its layout changes; keeps them
+// from the host so that a test can set its own.
+function holdPageBounds(driver) {
+  return driver.executeScript(
+    `const handler = window.webkit.messageHandlers.driftpocket;
+     if (handler.__boundsHeld) return;
+     const post = handler.postMessage.bind(handler);
+     handler.postMessage = (message) =>
+       message?.command === 'set_content_bounds' && !message.test ? Promise.resolve(null) : post(message);
+     handler.__boundsHeld = true;`,
+  );
+}
+
+function setContentBounds(driver, args) {
+  return driver.executeAsyncScript(
+    `const [args, done] = arguments;
+     window.webkit.messageHandlers.driftpocket.postMessage({ command: 'set_content_bounds', args, test: true })
+       .then(done, (e) => done(String(e)));`,
+    args,
+  );
+}
+
+const bounds = { top: 96, left: 32, right: 392, bottom: 500 };
+
 describe('panel window', () => {
   let desktop;
   let below;
@@ -66,24 +90,12 @@ describe('panel window', () => {
   test('a click outside the content reaches the window below, one inside reaches the page', async () => {
     const { driver } = app;
     const panel = await panelWindow(desktop);
-    // The page reports its own content bounds as its layout changes; keep
-    // them from the host while this test sets its own.
     await driver.executeScript(
       `window.__clicks = [];
-       document.addEventListener('mousedown', (e) => window.__clicks.push([e.clientX, e.clientY]), true);
-       const handler = window.webkit.messageHandlers.driftpocket;
-       const post = handler.postMessage.bind(handler);
-       handler.postMessage = (message) =>
-         message?.command === 'set_content_bounds' && !message.test ? Promise.resolve(null) : post(message);`,
+       document.addEventListener('mousedown', (e) => window.__clicks.push([e.clientX, e.clientY]), true);`,
     );
-    const bounds = { top: 96, left: 32, right: 392, bottom: 500 };
-    const setBounds = (b) =>
-      driver.executeAsyncScript(
-        `const [args, done] = arguments;
-         window.webkit.messageHandlers.driftpocket.postMessage({ command: 'set_content_bounds', args, test: true })
-           .then(done, (e) => done(String(e)));`,
-        b,
-      );
+    await holdPageBounds(driver);
+    const setBounds = (b) => setContentBounds(driver, b);
     assert.equal(await setBounds(bounds), null);
     const clicksBelow = () => (below.output.match(/ButtonPress event/g) ?? []).length;
     const pageClicks = async () => (await driver.executeScript('return window.__clicks')).length;
@@ -130,6 +142,53 @@ describe('panel window', () => {
     await waitFor(async () => (await recordedEvents(driver)).some((e) => e.event === 'window-focus' && e.payload === true), {
       message: 'window-focus true',
     });
+  });
+
+  test('in the background the page hears the pointer on its content as native-hover; while key, nothing', async () => {
+    const { driver } = app;
+    const panel = await panelWindow(desktop);
+    const belowId = (await desktop.x('xdotool', 'search', '--name', '^below$')).trim();
+    const activate = async (id) => {
+      await desktop.x('xdotool', 'windowactivate', id);
+      await waitFor(async () => Number((await desktop.x('xdotool', 'getactivewindow')).trim()) === Number(id), {
+        message: `window ${id} active`,
+      });
+    };
+    const moveTo = (x, y) => desktop.x('xdotool', 'mousemove', panel.x + x, panel.y + y);
+    const hovers = async () =>
+      (await recordedEvents(driver)).filter((e) => e.event === 'native-hover').map((e) => e.payload);
+    const until = (last, message) =>
+      waitFor(async () => {
+        const seen = await hovers();
+        return seen.length > 0 && JSON.stringify(seen.at(-1)) === JSON.stringify(last) && seen;
+      }, { message });
+
+    await holdPageBounds(driver);
+    await setContentBounds(driver, bounds);
+    await moveTo(20, 200);
+    await activate(belowId);
+    await recordEvents(driver);
+
+    await moveTo(100, 200);
+    await until([100, 200], 'a point on the content');
+    await moveTo(150, 250);
+    await until([150, 250], 'the next point');
+    await moveTo(20, 250);
+    await until(null, 'null off the content');
+    await moveTo(10, 300); // still the margin: nothing to tell
+    await moveTo(120, 300);
+    const background = await until([120, 300], 'a point on the content again');
+    assert.deepEqual(background.slice(background.findIndex((p) => p?.[0] === 100)), [[100, 200], [150, 250], null, [120, 300]]);
+
+    await activate(panel.id);
+    await until(null, 'null once the panel is key');
+    await moveTo(200, 320);
+    await moveTo(210, 330);
+    await activate(belowId);
+    const resumed = await until([210, 330], 'points again in the background');
+    assert.deepEqual(resumed.slice(resumed.lastIndexOf(null)), [null, [210, 330]], 'nothing while the panel was key');
+    await activate(panel.id);
+    await setContentBounds(driver, { top: 0, left: 0, right: 0, bottom: 0 });
   });
 
   test('hide_panel without finish_hide hides the window about 500 ms later', async () => {

@@ -296,6 +296,13 @@ export async function panelWindow(desktop) {
   return panel;
 }
 
+// Makes the panel the active window and waits until it is. By the panel's
+// own id: GDK's hidden leader window shares its name and never becomes active.
+export async function activatePanel(desktop) {
+  const panel = await waitFor(() => panelWindow(desktop), { message: 'the panel window' });
+  await desktop.x('xdotool', 'windowactivate', '--sync', panel.id);
+}
+
 export async function workArea(desktop) {
   const text = await desktop.x('xprop', '-root', '_NET_WORKAREA');
   const [x, y, width, height] = text.split('=')[1].split(',').map((n) => Number(n.trim()));

@@ -11,7 +11,7 @@ import assert from 'node:assert/strict';
 import { chmod, mkdir, readdir, readFile, writeFile } from 'node:fs/promises';
 import { dirname, join } from 'node:path';
 import {
-  alive, call, panelWindow, program, recordEvents, recordedEvents, startDesktop, startProgram, waitFor,
+  activatePanel, alive, call, panelWindow, program, recordEvents, recordedEvents, startDesktop, startProgram, waitFor,
 } from './desktop.mjs';
 
 const builtTests = join(dirname(program ?? '.'), '..', 'tests');
@@ -157,7 +157,7 @@ describe('the status item on a desktop with a tray', () => {
   });
 
   test('the bar menu pops up without the show/hide item; its choice reaches the page', async () => {
-    await desktop.x('xdotool', 'search', '--name', '^Driftpocket$', 'windowactivate', '--sync');
+    await activatePanel(desktop);
     await recordEvents(app.driver);
     assert.deepEqual(await call(app.driver, 'show_bar_menu'), { value: null });
     // The first item is Settings…, not the show/hide item.
@@ -227,7 +227,7 @@ describe('the global shortcut', () => {
   });
 
   test('the stored shortcut hides the focused panel and shows it again', async () => {
-    await desktop.x('xdotool', 'search', '--name', '^Driftpocket$', 'windowactivate', '--sync');
+    await activatePanel(desktop);
     await press('super+alt+n');
     await waitViewable(desktop, false, 'the panel hidden by the shortcut');
     await press('super+alt+n');
@@ -236,7 +236,7 @@ describe('the global shortcut', () => {
 
   test('a held shortcut toggles once, and letting go of a modifier first changes nothing', async () => {
     await recordEvents(app.driver);
-    await desktop.x('xdotool', 'search', '--name', '^Driftpocket$', 'windowactivate', '--sync');
+    await activatePanel(desktop);
     await desktop.x('xdotool', 'keydown', 'super+alt+n');
     await desktop.x('xdotool', 'keyup', 'alt');
     await desktop.x('xdotool', 'keyup', 'super');
@@ -249,12 +249,12 @@ describe('the global shortcut', () => {
   });
 
   test('a suspended shortcut does nothing; resumed, it toggles again', async () => {
-    await desktop.x('xdotool', 'search', '--name', '^Driftpocket$', 'windowactivate', '--sync');
+    await activatePanel(desktop);
     assert.deepEqual(await call(app.driver, 'suspend_shortcut', { suspend: true }), { value: null });
     await recordEvents(app.driver);
     await press('super+alt+n');
     assert.deepEqual(await call(app.driver, 'suspend_shortcut', { suspend: false }), { value: null });
-    await desktop.x('xdotool', 'search', '--name', '^Driftpocket$', 'windowactivate', '--sync');
+    await activatePanel(desktop);
     await press('super+alt+n');
     // Key events reach the program in order: had the first press counted,
     // the second would have shown the panel again.
@@ -271,7 +271,7 @@ describe('the global shortcut', () => {
       error: 'Unable to register hotkey: XGrabKey failed for KeyK',
     });
     assert.equal((await call(app.driver, 'get_settings')).value.shortcut, 'Alt+Cmd+KeyN');
-    await desktop.x('xdotool', 'search', '--name', '^Driftpocket$', 'windowactivate', '--sync');
+    await activatePanel(desktop);
     await press('super+alt+n');
     await waitViewable(desktop, false, 'the panel hidden by the old shortcut');
     await press('super+alt+n');
@@ -294,9 +294,36 @@ describe('the global shortcut', () => {
     assert.deepEqual(await call(app.driver, 'suspend_shortcut', { suspend: false }), { value: null });
   });
 
+  test('a shortcut stays on its physical key, whatever symbol the keyboard layout puts there', async () => {
+    // Layout, shortcut, and the keycode of that physical key (evdev), which
+    // carries another symbol in the layout.
+    const table = [
+      [['-layout', 'fr'], 'Alt+Cmd+KeyQ', 24],
+      [['-layout', 'fr'], 'Ctrl+Alt+Comma', 59],
+      [['-layout', 'us', '-variant', 'dvorak'], 'Alt+Cmd+KeyN', 57],
+      [['-layout', 'us', '-variant', 'dvorak'], 'Ctrl+Alt+Digit0', 19],
+    ];
+    const stored = (await call(app.driver, 'get_settings')).value.shortcut;
+    try {
+      for (const [layout, shortcut, keycode] of table) {
+        await desktop.x('setxkbmap', ...layout);
+        assert.equal((await call(app.driver, 'set_shortcut', { shortcut })).value?.shortcut, shortcut);
+        const keys = [shortcut.includes('Ctrl') ? 'ctrl' : 'super', 'alt', keycode].join('+');
+        await activatePanel(desktop);
+        await press(keys);
+        await waitViewable(desktop, false, `hidden by ${shortcut} in ${layout.join(' ')}`);
+        await press(keys);
+        await waitViewable(desktop, true, `shown by ${shortcut} in ${layout.join(' ')}`);
+      }
+    } finally {
+      await desktop.x('setxkbmap', '-layout', 'us');
+      await call(app.driver, 'set_shortcut', { shortcut: stored });
+    }
+  });
+
   test('Ctrl+W hides the focused panel the usual way and the program runs on', async () => {
     await recordEvents(app.driver);
-    await desktop.x('xdotool', 'search', '--name', '^Driftpocket$', 'windowactivate', '--sync');
+    await activatePanel(desktop);
     await press('ctrl+w');
     await waitViewable(desktop, false, 'the panel hidden');
     assert.deepEqual(await panelEvents(), ['panel-hiding', 'panel-hidden']);
@@ -307,7 +334,7 @@ describe('the global shortcut', () => {
     await press('ctrl+shift+5');
     await waitViewable(desktop, true, 'the panel shown');
     await recordEvents(app.driver, ['quit-requested']);
-    await desktop.x('xdotool', 'search', '--name', '^Driftpocket$', 'windowactivate', '--sync');
+    await activatePanel(desktop);
     await press('ctrl+q');
     await waitFor(async () => (await recordedEvents(app.driver)).some((e) => e.event === 'quit-requested'), {
       message: 'quit-requested',

@@ -5,10 +5,12 @@
 #include <gdk/gdkx.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 
 #include "lib/accelerator.h"
+#include "platform/gtk/x11.key_positions.h"
 
 namespace dp::gtk {
 
@@ -31,6 +33,32 @@ unsigned modifier_mask(Display* display, KeySym keysym, unsigned fallback) {
 }
 
 Display* xdisplay(GdkDisplay* display) { return GDK_DISPLAY_XDISPLAY(display); }
+
+struct KeyboardDeleter {
+  void operator()(XkbDescPtr keyboard) const { XkbFreeKeyboard(keyboard, 0, True); }
+};
+
+// The keycode of the key at an XKB position; 0 when the keyboard has none there.
+KeyCode keycode_at(Display* display, std::string_view position) {
+  std::unique_ptr<XkbDescRec, KeyboardDeleter> keyboard(XkbGetMap(display, 0, XkbUseCoreKbd));
+  if (!keyboard || XkbGetNames(display, XkbKeyNamesMask, keyboard.get()) != Success || !keyboard->names ||
+      !keyboard->names->keys)
+    return 0;
+  for (int keycode = keyboard->min_key_code; keycode <= keyboard->max_key_code; ++keycode) {
+    const char* name = keyboard->names->keys[keycode].name;
+    if (std::string_view(name, strnlen(name, XkbKeyNameLength)) == position) return static_cast<KeyCode>(keycode);
+  }
+  return 0;
+}
+
+// The physical key the accelerator names, wherever the layout puts its
+// symbol; keys without a fixed place (media keys) by their symbol.
+KeyCode keycode_of(Display* display, const Accelerator& accelerator) {
+  if (auto position = xkb_position(accelerator.code))
+    if (KeyCode keycode = keycode_at(display, *position)) return keycode;
+  KeySym keysym = XStringToKeysym(accelerator.keysym.c_str());
+  return keysym == NoSymbol ? 0 : XKeysymToKeycode(display, keysym);
+}
 
 }  // namespace
 
@@ -60,8 +88,7 @@ Result<void> X11Hotkeys::add(std::string_view accelerator) {
   if (!GDK_IS_X11_DISPLAY(display_)) return fail("Unable to register hotkey: global shortcuts need an X11 display");
 
   Display* x = xdisplay(display_);
-  KeySym keysym = XStringToKeysym(parsed->keysym.c_str());
-  KeyCode keycode = keysym == NoSymbol ? 0 : XKeysymToKeycode(x, keysym);
+  KeyCode keycode = keycode_of(x, *parsed);
   if (keycode == 0) return fail("Unable to register hotkey: no key on this keyboard for " + parsed->code);
 
   unsigned modifiers = 0;

@@ -93,67 +93,82 @@ const openboxConfig = (topBar) => `<?xml version="1.0" encoding="UTF-8"?>
 export async function startDesktop() {
   const home = await mkdtemp(join(tmpdir(), 'driftpocket-e2e-'));
   const helpers = [];
-  const xvfb = start('Xvfb', ['-displayfd', '3', '-screen', '0', `${screen.width}x${screen.height}x24`, '-nolisten', 'tcp'], {
-    stdio: ['ignore', 'pipe', 'pipe', 'pipe'],
-  });
-  helpers.push(xvfb);
-  let displayNumber = '';
-  xvfb.stdio[3].on('data', (chunk) => (displayNumber += chunk));
-  await waitFor(() => displayNumber.includes('\n'), { message: 'Xvfb' });
-  const display = `:${displayNumber.trim()}`;
-
-  for (const dir of ['.config', '.local/share', '.cache', 'runtime']) await mkdir(join(home, dir), { recursive: true, mode: 0o700 });
-  const env = {
-    PATH: process.env.PATH,
-    HOME: home,
-    DISPLAY: display,
-    XDG_CONFIG_HOME: join(home, '.config'),
-    XDG_DATA_HOME: join(home, '.local/share'),
-    XDG_CACHE_HOME: join(home, '.cache'),
-    XDG_RUNTIME_DIR: join(home, 'runtime'),
-    NO_AT_BRIDGE: '1',
-    LANG: 'C.UTF-8',
+  // Whatever came up is taken down again when a later step fails.
+  const stopAll = async () => {
+    for (const helper of helpers.slice().reverse()) await stop(helper);
+    await rm(home, { recursive: true, force: true });
   };
-  const bus = start('dbus-daemon', ['--session', '--nofork', '--print-address=1'], { env });
-  helpers.push(bus);
-  env.DBUS_SESSION_BUS_ADDRESS = await firstLine(bus, 'the session bus');
+  try {
+    const xvfb = start('Xvfb', ['-displayfd', '3', '-screen', '0', `${screen.width}x${screen.height}x24`, '-nolisten', 'tcp'], {
+      stdio: ['ignore', 'pipe', 'pipe', 'pipe'],
+    });
+    helpers.push(xvfb);
+    let displayNumber = '';
+    xvfb.stdio[3].on('data', (chunk) => (displayNumber += chunk));
+    await waitFor(() => displayNumber.includes('\n'), { message: 'Xvfb' });
+    const display = `:${displayNumber.trim()}`;
 
-  const rc = join(home, 'openbox-rc.xml');
-  await writeFile(rc, openboxConfig(screen.topBar));
-  helpers.push(start('openbox', ['--config-file', rc], { env }));
-  await waitFor(async () => (await run('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'], { env })).stdout.includes('window id'), {
-    message: 'openbox',
-  });
-  helpers.push(start('xcompmgr', [], { env }));
+    for (const dir of ['.config', '.local/share', '.cache', 'runtime']) await mkdir(join(home, dir), { recursive: true, mode: 0o700 });
+    const env = {
+      PATH: process.env.PATH,
+      HOME: home,
+      DISPLAY: display,
+      XDG_CONFIG_HOME: join(home, '.config'),
+      XDG_DATA_HOME: join(home, '.local/share'),
+      XDG_CACHE_HOME: join(home, '.cache'),
+      XDG_RUNTIME_DIR: join(home, 'runtime'),
+      NO_AT_BRIDGE: '1',
+      LANG: 'C.UTF-8',
+    };
+    const bus = start('dbus-daemon', ['--session', '--nofork', '--print-address=1'], { env });
+    helpers.push(bus);
+    env.DBUS_SESSION_BUS_ADDRESS = await firstLine(bus, 'the session bus');
 
-  const desktop = {
-    home,
-    display,
-    env,
-    dataFolder: join(home, '.local/share', bundleId),
-    helpers,
-    async x(command, ...args) {
-      return (await run(command, args.map(String), { env })).stdout;
-    },
-    // Has the window manager keep the top `pixels` of the screen for a bar,
-    // as a panel added at run time would; answers once the work area shows it.
-    async reserveTop(pixels) {
-      await writeFile(rc, openboxConfig(pixels));
-      await run('openbox', ['--reconfigure'], { env });
-      return waitFor(async () => (await workArea(desktop)).y === pixels && workArea(desktop), { message: `a top bar of ${pixels} px` });
-    },
-    // Starts a further X client on this desktop; stopped with the desktop.
-    spawn(command, args) {
-      const child = start(command, args, { env });
-      helpers.push(child);
-      return child;
-    },
-    async stop() {
-      for (const helper of helpers.slice().reverse()) await stop(helper);
-      await rm(home, { recursive: true, force: true });
-    },
-  };
-  return desktop;
+    const rc = join(home, 'openbox-rc.xml');
+    await writeFile(rc, openboxConfig(screen.topBar));
+    await waitFor(async () => (await run('xprop', ['-root'], { env })).stdout, { message: 'the display to answer' });
+    // Now and then openbox ends with "Failed to open the display" just after
+    // Xvfb reported it ready (seen while other X servers started beside it):
+    // it is started again until it runs.
+    await waitFor(async () => {
+      let openbox = helpers.findLast((helper) => helper.spawnargs[0] === 'openbox');
+      if (!openbox || openbox.exitCode !== null || openbox.signalCode !== null) {
+        openbox = start('openbox', ['--config-file', rc], { env });
+        helpers.push(openbox);
+      }
+      return (await run('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'], { env })).stdout.includes('window id');
+    }, { message: 'openbox' });
+    helpers.push(start('xcompmgr', [], { env }));
+
+    const desktop = {
+      home,
+      display,
+      env,
+      dataFolder: join(home, '.local/share', bundleId),
+      helpers,
+      async x(command, ...args) {
+        return (await run(command, args.map(String), { env })).stdout;
+      },
+      // Has the window manager keep the top `pixels` of the screen for a bar,
+      // as a panel added at run time would; answers once the work area shows it.
+      async reserveTop(pixels) {
+        await writeFile(rc, openboxConfig(pixels));
+        await run('openbox', ['--reconfigure'], { env });
+        return waitFor(async () => (await workArea(desktop)).y === pixels && workArea(desktop), { message: `a top bar of ${pixels} px` });
+      },
+      // Starts a further X client on this desktop; stopped with the desktop.
+      spawn(command, args) {
+        const child = start(command, args, { env });
+        helpers.push(child);
+        return child;
+      },
+      stop: stopAll,
+    };
+    return desktop;
+  } catch (error) {
+    await stopAll();
+    throw error;
+  }
 }
 
 // Starts WebKitWebDriver on a free port of this desktop.

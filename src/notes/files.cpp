@@ -63,7 +63,8 @@ Result<FileContent> read_regular_file(int folder, const char* name) {
   FileContent out;
   out.modified_ms = modified_ms(info);
   // One byte more than the size, so a file that grew meanwhile is noticed.
-  std::size_t capacity = static_cast<std::size_t>(info.st_size) + 1;
+  const auto size = static_cast<std::size_t>(info.st_size);
+  std::size_t capacity = size + 1;
   std::size_t length = 0;
   out.bytes.resize(capacity);
   for (;;) {
@@ -74,6 +75,10 @@ Result<FileContent> read_regular_file(int folder, const char* name) {
     }
     if (got == 0) break;
     length += static_cast<std::size_t>(got);
+    // The whole size came and the byte beyond it did not: the end, without
+    // a further read to see it. (Files of the kernel's own folders report no
+    // true size, so for them only an empty read means the end.)
+    if (length == size) break;
     if (length == capacity) {
       capacity *= 2;
       out.bytes.resize(capacity);

@@ -436,6 +436,31 @@ TEST_F(CardStore, WriteAtomicallyReplacesWholeAndUsesTheTmpSibling) {
   EXPECT_EQ(missing.error(), std::make_error_code(std::errc::no_such_file_or_directory).message());
 }
 
+TEST_F(CardStore, ReadFileGivesTheWholeFileAndItsTime) {
+  // Sizes around the reader's one-byte-more read and its growth steps.
+  for (std::size_t size : {0u, 1u, 1023u, 4096u, 4097u, 3u << 20}) {
+    std::string bytes(size, 'x');
+    for (std::size_t i = 0; i < size; i += 61) bytes[i] = static_cast<char>('a' + i % 26);
+    put("f.md", bytes, 1'700'000'000'123);
+    auto file = read_file(data() / "f.md");
+    ASSERT_TRUE(file) << size;
+    EXPECT_EQ(file->bytes, bytes) << size;
+    EXPECT_EQ(file->modified_ms, 1'700'000'000'123u) << size;
+  }
+}
+
+TEST(ReadFile, KernelFilesThatReportNoSizeAreReadToTheEnd) {
+  // /proc files are regular files of size 0 whose text is made on reading.
+  struct stat info {};
+  ASSERT_EQ(::stat("/proc/self/status", &info), 0);
+  ASSERT_EQ(info.st_size, 0);
+  auto file = read_file("/proc/self/status");
+  ASSERT_TRUE(file);
+  EXPECT_TRUE(file->bytes.starts_with("Name:"));
+  EXPECT_NE(file->bytes.find("\nnonvoluntary_ctxt_switches:"), std::string::npos);
+  EXPECT_TRUE(file->bytes.ends_with("\n"));
+}
+
 TEST_F(CardStore, ModifiedMsIsWholeMillisecondsAndZeroWhenUnknown) {
   put("t.md", "");
   for (std::int64_t ms : {0ll, 1ll, 999ll, 1'700'000'000'123ll}) {

@@ -1,7 +1,7 @@
 #include "notes/order_file.h"
 
 #include <algorithm>
-#include <optional>
+#include <set>
 #include <unordered_map>
 
 #include "lib/json.h"
@@ -16,41 +16,92 @@ namespace {
 
 constexpr std::string_view kFileName = "order.json";
 
-// Takes the ids out of the parsed value rather than copying them.
-std::optional<std::vector<std::string>> read_ids(Json& json) {
-  if (!json.is_array()) return std::nullopt;
-  std::vector<std::string> ids;
-  ids.reserve(json.size());
-  for (auto& id : json) {
-    if (!id.is_string()) return std::nullopt;
-    ids.push_back(std::move(id.get_ref<std::string&>()));
-  }
-  return ids;
-}
+// Fills the two id lists straight from the parser's events, so the file is
+// never held as a whole document. Answering false stops the parser; it does
+// so for every form the file may not take: a top-level value that is neither
+// object nor array, a list that is not an array of strings, a third list,
+// and a top-level key given twice (nlohmann's own reader would silently keep
+// the last one). Values of other keys are skipped whatever they hold.
+class OrderReader final : public Json::json_sax_t {
+ public:
+  explicit OrderReader(Order& order) : order_(order) {}
 
-std::optional<Order> read_order(Json& json) {
-  Order order;
-  if (json.is_object()) {
-    for (auto [key, list] : {std::pair{"today", &order.today}, std::pair{"someday", &order.someday}}) {
-      auto found = json.find(key);
-      if (found == json.end()) continue;
-      auto ids = read_ids(*found);
-      if (!ids) return std::nullopt;
-      *list = std::move(*ids);
-    }
-    return order;
+  // A string is an id inside a list; every other plain value is allowed only
+  // where a value is skipped.
+  bool string(string_t& text) override {
+    if (!filling_) return in_skipped_value();
+    filling_->push_back(text);
+    return true;
   }
-  if (json.is_array() && json.size() <= 2) {
-    std::vector<std::string>* lists[] = {&order.today, &order.someday};
-    for (std::size_t i = 0; i < json.size(); ++i) {
-      auto ids = read_ids(json[i]);
-      if (!ids) return std::nullopt;
-      *lists[i] = std::move(*ids);
-    }
-    return order;
+  bool null() override { return in_skipped_value(); }
+  bool boolean(bool) override { return in_skipped_value(); }
+  bool number_integer(number_integer_t) override { return in_skipped_value(); }
+  bool number_unsigned(number_unsigned_t) override { return in_skipped_value(); }
+  bool number_float(number_float_t, const string_t&) override { return in_skipped_value(); }
+  bool binary(binary_t&) override { return in_skipped_value(); }
+
+  bool start_object(std::size_t) override { return open(false); }
+  bool start_array(std::size_t) override { return open(true); }
+  bool end_object() override { return close(); }
+  bool end_array() override { return close(); }
+
+  bool key(string_t& name) override {
+    if (skipping_ > 0) return true;
+    if (!top_level_keys_.insert(name).second) return false;
+    next_ = name == "today" ? &order_.today : name == "someday" ? &order_.someday : nullptr;
+    return true;
   }
-  return std::nullopt;
-}
+
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+ private:
+  enum class Form { none, object, array };
+
+  // Inside a skipped value, or at the value of a key that names no list.
+  bool in_skipped_value() const { return skipping_ > 0 || (depth_ == 1 && form_ == Form::object && !next_); }
+
+  bool open(bool array) {
+    if (in_skipped_value()) {
+      ++skipping_;
+      return true;
+    }
+    if (depth_ == 0) {
+      form_ = array ? Form::array : Form::object;
+      depth_ = 1;
+      return true;
+    }
+    if (depth_ != 1 || !array) return false;
+    if (form_ == Form::object) {
+      filling_ = next_;
+    } else {
+      if (lists_read_ == 2) return false;
+      filling_ = lists_read_++ == 0 ? &order_.today : &order_.someday;
+    }
+    depth_ = 2;
+    return true;
+  }
+
+  bool close() {
+    if (skipping_ > 0) {
+      --skipping_;
+    } else if (depth_ == 2) {
+      filling_ = next_ = nullptr;
+      depth_ = 1;
+    } else {
+      depth_ = 0;
+    }
+    return true;
+  }
+
+  Order& order_;
+  Form form_ = Form::none;
+  std::size_t depth_ = 0;     // open containers of the file's own structure, 0 to 2
+  std::size_t skipping_ = 0;  // open containers inside a skipped value
+  std::vector<std::string>* next_ = nullptr;     // the list the value of the current key fills
+  std::vector<std::string>* filling_ = nullptr;  // the list being read
+  int lists_read_ = 0;                           // arrays of the top-level array form
+  std::set<std::string, std::less<>> top_level_keys_;
+};
 
 }  // namespace
 
@@ -68,9 +119,10 @@ void Order::put_first(std::string_view list, std::string_view id) {
 
 Order parse_order(std::string_view text) {
   if (!is_utf8(text)) return {};
-  auto json = parse_file_json(text);
-  if (!json) return {};
-  return read_order(*json).value_or(Order{});
+  Order order;
+  OrderReader reader(order);
+  if (!Json::sax_parse(text, &reader)) return {};
+  return order;
 }
 
 std::string serialize_order(const Order& order) {

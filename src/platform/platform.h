@@ -10,6 +10,9 @@
 //   platform's own text.
 // - Every member may be called from any thread unless noted; the backend
 //   marshals to its UI thread (queries wait for the answer, operations don't).
+//   Queries the pointer watcher makes 25 times a second (panel visibility,
+//   key state, frame, scale, monitors, pointer, buttons) should answer
+//   without that wait, from state the backend keeps current.
 #pragma once
 
 #include <chrono>

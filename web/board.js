@@ -14,7 +14,7 @@ import {
 import { INPUT_ATTRIBUTES, createCardEditor, focusEditor, isDocumentValid } from './editor/card-editor.js';
 import { commandKey, keyHint, localizeKeyHints } from './keys.js';
 import { icons } from './icons.js';
-import { easing, reducedMotion } from './motion.js';
+import { easing, reducedMotion, replay } from './motion.js';
 import { attachCardInteractions, closePalettes, setupLinkMenu, toggleCollapsed } from './interactions.js';
 import {
   applySettings,
@@ -333,20 +333,15 @@ export function placeTabIndicator(animate) {
   indicator.style.width = `${tab.offsetWidth}px`;
 }
 
+const SLIDE = [{ transform: 'translateX(44px) scale(0.96)' }, { transform: 'translateX(0) scale(1)' }];
+const FADE_UP = [{ opacity: 0.15 }, { opacity: 1 }];
+
 export function slideIn(elements) {
   if (reducedMotion()) return;
   elements.slice(0, 10).forEach((node, index) => {
     const delay = 70 * index;
-    node.animate(
-      [{ transform: 'translateX(44px) scale(0.96)' }, { transform: 'translateX(0) scale(1)' }],
-      { duration: 500, delay, easing: SPRING_EASING, fill: 'backwards' },
-    );
-    node.animate([{ opacity: 0.15 }, { opacity: 1 }], {
-      duration: 320,
-      delay,
-      easing: easing.standard,
-      fill: 'backwards',
-    });
+    replay(node, SLIDE, { duration: 500, delay, easing: SPRING_EASING, fill: 'backwards' });
+    replay(node, FADE_UP, { duration: 320, delay, easing: easing.standard, fill: 'backwards' });
   });
 }
 

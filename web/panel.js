@@ -6,7 +6,7 @@
 //
 import { host } from './host.js';
 import { Spring } from './spring.js';
-import { reducedMotion, easing } from './motion.js';
+import { reducedMotion, easing, replay } from './motion.js';
 import { clamp, snap, maxTop, maxOffset, shownTop, startTop, MIN_TOP, HOME_TOP } from './placement.js';
 import { settingsState, cancelRecording } from './settings-view.js';
 import { closePalettes } from './interactions.js';
@@ -22,13 +22,15 @@ let app;
 
 const HIDDEN = { opacity: 0, transform: 'translateX(24px)' };
 const SHOWN = { opacity: 1, transform: 'none' };
+const ENTER = [HIDDEN, SHOWN];
+const EXIT = [SHOWN, HIDDEN];
 let lastHide = []; // the held last frames of the latest hide
 let currentHide = null;
 
 function animateBar(frames, options) {
   return [
-    bar.animate(frames, options),
-    root.animate(frames, { ...options, pseudoElement: '::before' }),
+    replay(bar, frames, options),
+    replay(root, frames, { ...options, pseudoElement: '::before' }),
   ];
 }
 
@@ -38,9 +40,9 @@ export function animateShow() {
   currentHide = null;
   if (isSearchOpen()) document.getElementById('search').focus({ preventScroll: true });
   if (reducedMotion()) return;
-  animateBar([HIDDEN, SHOWN], { duration: 280, easing: easing.standard });
+  animateBar(ENTER, { duration: 280, easing: easing.standard });
   visibleBoardElements().slice(0, 12).forEach((element, n) => {
-    element.animate([HIDDEN, SHOWN], { duration: 340, easing: easing.standard, delay: 40 + 35 * n, fill: 'backwards' });
+    replay(element, ENTER, { duration: 340, easing: easing.standard, delay: 40 + 35 * n, fill: 'backwards' });
   });
 }
 
@@ -51,8 +53,8 @@ export function animateHide() {
   }
   const elements = visibleBoardElements().slice(0, 12).reverse();
   const animations = elements.map((element, t) =>
-    element.animate([SHOWN, HIDDEN], { duration: 180, easing: easing.exit, delay: 18 * t, fill: 'forwards' }));
-  animations.push(...animateBar([SHOWN, HIDDEN], {
+    replay(element, EXIT, { duration: 180, easing: easing.exit, delay: 18 * t, fill: 'forwards' }));
+  animations.push(...animateBar(EXIT, {
     duration: 200, easing: easing.exit, delay: elements.length * 9, fill: 'forwards',
   }));
   lastHide = animations;

@@ -1,16 +1,23 @@
 // Figures of the real program under Xvfb (not a test; run by hand):
 //   start-up to the page's first paint,
-//   resident memory of the host and its WebKit processes after start and
-//   after N show/hide cycles,
+//   resident memory of the host and its WebKit processes after start,
+//   every CHECKPOINT show/hide cycles, after N cycles and after a rest
+//   (private anonymous memory per process shows a steady climb apart from a
+//   plateau; RSS and PSS also move with other programs that share libraries),
 //   CPU of the idle program with the panel hidden, and shown with the
 //   pointer resting on it.
 //
 //   DRIFTPOCKET_PROGRAM=out/dev/src/driftpocket node tests/bench/desktop.mjs [cycles]
-import { readFile, readdir } from 'node:fs/promises';
+//   env: CARDS (cards on the board, default 6), CHECKPOINT (default cycles/5),
+//        REST_SECONDS (default 30), IDLE_SECONDS (default 20)
+import { mkdir, readFile, readdir, writeFile } from 'node:fs/promises';
+import { join } from 'node:path';
 import { call, panelWindow, startDesktop, startProgram, waitFor } from '../e2e/desktop.mjs';
 
 const cycles = Number(process.argv[2] ?? 500);
 const idleSeconds = Number(process.env.IDLE_SECONDS ?? 20);
+const restSeconds = Number(process.env.REST_SECONDS ?? 30);
+const cardCount = Number(process.env.CARDS ?? 6);
 const ticksPerSecond = 100; // USER_HZ on Linux
 
 async function stat(pid) {
@@ -48,14 +55,43 @@ async function family(root) {
 async function memory(pid) {
   const rollup = await readFile(`/proc/${pid}/smaps_rollup`, 'utf8');
   const kb = (name) => Number(rollup.match(new RegExp(`^${name}:\\s+(\\d+) kB`, 'm'))?.[1] ?? 0);
-  return { rss: kb('Rss'), pss: kb('Pss') };
+  return { rss: kb('Rss'), pss: kb('Pss'), anonymous: kb('Anonymous') };
 }
 
 async function memoryTable(root) {
   const rows = [];
   for (const p of await family(root)) rows.push({ process: p.comm, pid: p.pid, ...(await memory(p.pid)) });
-  const total = rows.reduce((sum, r) => ({ rss: sum.rss + r.rss, pss: sum.pss + r.pss }), { rss: 0, pss: 0 });
+  const total = { rss: 0, pss: 0, anonymous: 0 };
+  for (const r of rows) for (const key of Object.keys(total)) total[key] += r[key];
   return { rows, total };
+}
+
+// Anonymous memory of each kind of process (host, web process, network
+// process) and the totals.
+function summary(table) {
+  const anonymous = {};
+  for (const r of table.rows) anonymous[r.process] = (anonymous[r.process] ?? 0) + r.anonymous;
+  return { anonymous, total: table.total };
+}
+
+function checkpointTable(checkpoints) {
+  const kinds = [...new Set(checkpoints.flatMap((c) => Object.keys(c.anonymous)))];
+  const columns = ['cycles', ...kinds.map((k) => `${k} anon`), 'total anon', 'total PSS', 'total RSS', 'elements'];
+  const lines = checkpoints.map((c) =>
+    [c.label ?? c.cycles, ...kinds.map((k) => c.anonymous[k] ?? 0), c.total.anonymous, c.total.pss, c.total.rss,
+     c.page.elements].join('\t'),
+  );
+  return [columns.join('\t'), ...lines].join('\n');
+}
+
+// Cards of both kinds on the board, so the show and hide animate cards too.
+async function seedCards(desktop) {
+  for (let i = 0; i < cardCount; i++) {
+    const folder = join(desktop.dataFolder, 'notes', 'today');
+    await mkdir(folder, { recursive: true });
+    const body = i % 2 ? `- [ ] task ${i}\n- [x] done ${i}` : `Note ${i} with [a link](https://example.com/${i}).`;
+    await writeFile(join(folder, `card-${i}.md`), `# Card ${i}\n\n${body}\n`);
+  }
 }
 
 async function cpuOver(root, seconds) {
@@ -80,6 +116,7 @@ const desktop = await startDesktop();
 let app;
 try {
   const btime = Number((await readFile('/proc/stat', 'utf8')).match(/^btime (\d+)/m)[1]);
+  await seedCards(desktop);
   app = await startProgram(desktop);
   const { driver, pid } = app;
 
@@ -110,6 +147,12 @@ try {
   const shortcut = 'super+alt+n';
   const panel = await panelWindow(desktop);
   await desktop.x('xdotool', 'windowactivate', '--sync', panel.id).catch(() => {});
+  // Memory is read every `checkpoint` cycles, so a plateau and a steady
+  // climb look different; the page's own counts (elements, running
+  // animations) show whether it keeps anything per show.
+  const checkpoint = Number(process.env.CHECKPOINT ?? Math.max(1, Math.round(cycles / 5)));
+  const pageCounts = () => driver.executeScript(`return { elements: document.getElementsByTagName('*').length };`);
+  const checkpoints = [{ cycles: 0, ...summary(afterStart), page: await pageCounts() }];
   const cycleStarted = Date.now();
   for (let i = 0; i < cycles; i++) {
     await desktop.x('xdotool', 'key', shortcut);
@@ -120,12 +163,24 @@ try {
       message: `focused (cycle ${i})`,
       interval: 20,
     });
+    if ((i + 1) % checkpoint === 0 && i + 1 < cycles) {
+      checkpoints.push({ cycles: i + 1, ...summary(await memoryTable(pid)), page: await pageCounts() });
+      console.log(JSON.stringify(checkpoints.at(-1)));
+    }
   }
   print('show/hide cycles', { cycles, seconds: (Date.now() - cycleStarted) / 1000 });
   await new Promise((resolve) => setTimeout(resolve, 3000));
   const afterCycles = await memoryTable(pid);
+  checkpoints.push({ cycles, ...summary(afterCycles), page: await pageCounts() });
   print(`memory after ${cycles} cycles (kB)`, afterCycles);
-  print('growth (kB)', { rss: afterCycles.total.rss - afterStart.total.rss, pss: afterCycles.total.pss - afterStart.total.pss });
+  const growth = (from, to) => Object.fromEntries(Object.keys(from.total).map((key) => [key, to.total[key] - from.total[key]]));
+  print('growth (kB)', growth(afterStart, afterCycles));
+  const firstCheckpoint = checkpoints.length > 2 ? checkpoints[1] : null;
+  if (firstCheckpoint)
+    print(`growth after the first ${firstCheckpoint.cycles} cycles (kB)`, growth(firstCheckpoint, afterCycles));
+  await new Promise((resolve) => setTimeout(resolve, restSeconds * 1000));
+  checkpoints.push({ label: `+${restSeconds} s`, ...summary(await memoryTable(pid)), page: await pageCounts() });
+  print('memory over the cycles (kB)', checkpointTable(checkpoints));
 
   // Idle: shown with the pointer resting on a card area, then hidden.
   await desktop.x('xdotool', 'mousemove', panel.x + 200, panel.y + 300);

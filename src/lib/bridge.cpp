@@ -116,9 +116,7 @@ const std::array<Command, 23> kHostCommands = {{
      [](App&, const Args&) -> Result<Json> {
        auto cards = notes::list_notes();
        if (!cards) return cards.failure();
-       Json out = Json::array();
-       for (const auto& card : *cards) out.push_back(notes::to_json(card));
-       return out;
+       return notes::to_json(std::move(*cards));
      }},
     {"save_note",
      [](App&, const Args& args) -> Result<Json> {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <memory_resource>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -135,9 +136,12 @@ void move_to_trash_keeping_others(const fs::path& path, std::string_view id) {
 // the other file goes to the trash; so does a copy that cannot be read.
 void drop_duplicates(std::vector<StoredCard>& cards, const std::array<std::vector<std::string>, 2>& unreadable,
                      const std::array<fs::path, 2>& folders) {
-  std::unordered_set<std::string_view> in_today(unreadable[0].begin(), unreadable[0].end());
+  // The set's nodes come from one arena, as every id of the today list passes through it.
+  std::pmr::monotonic_buffer_resource arena;
+  std::pmr::unordered_set<std::string_view> in_today(&arena);
+  in_today.reserve(cards.size() + unreadable[0].size());
+  in_today.insert(unreadable[0].begin(), unreadable[0].end());
   std::vector<std::string_view> in_someday(unreadable[1].begin(), unreadable[1].end());
-  in_today.reserve(cards.size());
   for (const auto& card : cards) {
     if (card.list == kLists[0])
       in_today.insert(card.id);
@@ -176,8 +180,21 @@ void drop_duplicates(std::vector<StoredCard>& cards, const std::array<std::vecto
 
 }  // namespace
 
-Json to_json(const StoredCard& card) {
-  return Json{{"id", card.id}, {"list", card.list}, {"content", card.content}, {"updated", card.updated}};
+Json to_json(StoredCard card) {
+  Json out = Json::object();
+  out["id"] = std::move(card.id);
+  out["list"] = std::move(card.list);
+  out["content"] = std::move(card.content);
+  out["updated"] = card.updated;
+  return out;
+}
+
+Json to_json(std::vector<StoredCard> cards) {
+  Json out = Json::array();
+  auto& items = out.get_ref<Json::array_t&>();
+  items.reserve(cards.size());
+  for (auto& card : cards) items.push_back(to_json(std::move(card)));
+  return out;
 }
 
 Result<fs::path> notes_folder() { return data_subfolder("notes"); }

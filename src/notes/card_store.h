@@ -23,7 +23,11 @@ struct StoredCard {
   bool operator==(const StoredCard&) const = default;
 };
 
-Json to_json(const StoredCard& card);
+// A stored card as the page receives it. Pass an rvalue to move the texts
+// into the answer rather than copy them.
+Json to_json(StoredCard card);
+// The list_notes answer: the cards as one array, their texts moved in.
+Json to_json(std::vector<StoredCard> cards);
 
 Result<std::filesystem::path> notes_folder();
 Result<std::filesystem::path> list_folder(std::string_view list);

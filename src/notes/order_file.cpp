@@ -1,6 +1,7 @@
 #include "notes/order_file.h"
 
 #include <algorithm>
+#include <memory_resource>
 #include <set>
 #include <unordered_map>
 
@@ -145,7 +146,10 @@ Result<void> save_order(const Order& order, Flush flush) {
 }
 
 void sort_for_display(std::vector<StoredCard>& cards, const std::vector<std::string>& sequence) {
-  std::unordered_map<std::string_view, std::size_t> first_place;
+  // The map's nodes come from one arena: thousands of separate allocations
+  // and frees would cost more than the lookups.
+  std::pmr::monotonic_buffer_resource arena;
+  std::pmr::unordered_map<std::string_view, std::size_t> first_place(&arena);
   first_place.reserve(sequence.size());
   for (std::size_t i = 0; i < sequence.size(); ++i) first_place.try_emplace(sequence[i], i + 1);
 

@@ -91,9 +91,7 @@ void BM_ListNotesAnswer(benchmark::State& state) {
   home_with(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     auto cards = dp::notes::list_notes();
-    dp::Json answer = dp::Json::array();
-    for (const auto& card : *cards) answer.push_back(dp::notes::to_json(card));
-    std::string text = answer.dump();
+    std::string text = dp::notes::to_json(std::move(*cards)).dump();
     benchmark::DoNotOptimize(text);
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));

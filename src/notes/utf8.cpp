@@ -8,12 +8,21 @@ namespace dp::notes {
 bool is_utf8(std::string_view bytes) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const auto* end = p + bytes.size();
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
   while (p < end) {
-    // Cards are mostly ASCII: skip eight such bytes at a time.
+    // Cards are mostly ASCII: skip 32 such bytes at a time, then eight.
+    if (end - p >= 32) {
+      std::uint64_t words[4];
+      std::memcpy(words, p, 32);
+      if (((words[0] | words[1] | words[2] | words[3]) & kHighBits) == 0) {
+        p += 32;
+        continue;
+      }
+    }
     if (end - p >= 8) {
       std::uint64_t word;
       std::memcpy(&word, p, 8);
-      if ((word & 0x8080808080808080ull) == 0) {
+      if ((word & kHighBits) == 0) {
         p += 8;
         continue;
       }

@@ -209,6 +209,19 @@ test('Markdown the editor cannot hold comes back unchanged after an edit elsewhe
     'line  \nbreak',
     '- [ ] a task\n- [x] done\n\ntext after',
     '\\# not a heading\n\n\\- not a list\n\n1\\. not numbered',
+    // Addresses keep the form they were written in: bare, GFM "www.", e-mail, angle brackets.
+    'bare https://example.com/a?b=1 link',
+    '<https://x.test/p> and <me@x.test>',
+    'www.example.com, mail me@x.test.',
+    // Punctuation the autolinker leaves out, parentheses it keeps, characters the kit escapes in text.
+    'see (https://x.test/a_(b)) and https://x.test/p. then https://x.test/q?r=1&s=~2!',
+    '**https://x.test/bold** and wow!https://x.test/bang',
+    '## Docs at https://x.test/docs',
+    '- [ ] call https://x.test/c\n- [x] mail <me@x.test>',
+    // One list of bullets and tasks stays one list, blank lines only where they were.
+    '- a\n- [ ] b\n- c',
+    '- [ ] a\n- b\n  - nested\n- [x] c\n\ntext after',
+    '- a\n\n- [ ] b\n- c',
   ];
   const notes = bodies.map((body, index) => stored(`c${index}`, `# C\n\n${body}`));
   const page = await openPage({ notes });
@@ -222,6 +235,35 @@ test('Markdown the editor cannot hold comes back unchanged after an edit elsewhe
       await waitForStored(page, `c${index}`, `# C!\n\n${bodies[index]}`).catch(async (error) => {
         const note = (await storedNotes(page)).find((entry) => entry.id === `c${index}`);
         assert.equal(note.content, `# C!\n\n${bodies[index]}`, error.message);
+      });
+    }
+  } finally {
+    await page.closeAll();
+  }
+});
+
+test('an address whose text or surroundings changed is written in brackets, the untouched ones as written', async () => {
+  // [body, caret moves right from the body's start, then the action, saved body]
+  const cases = [
+    // The space after an address deleted: written bare it would swallow "now".
+    ['https://a.test/p now and https://c.test/r', 16, { press: 'Delete' }, '[https://a.test/p](https://a.test/p)now and https://c.test/r'],
+    // Text typed inside the link changes its text, not its address.
+    ['<https://a.test/p> and www.c.test', 8, { type: 'X' }, '[https://Xa.test/p](https://a.test/p) and www.c.test'],
+    ['mail me@x.test or <me@y.test>', 14, { type: 'Z' }, 'mail [me@x.testZ](mailto:me@x.test) or <me@y.test>'],
+    // A link made in the editor is written in brackets.
+    ['see https://a.test/p', 20, { type: ' and https://t.test/x ' }, 'see https://a.test/p and [https://t.test/x](https://t.test/x)'],
+  ];
+  const notes = cases.map(([body], index) => stored(`l${index}`, `# L\n\n${body}`));
+  const page = await openPage({ notes });
+  try {
+    for (const [index, [, moves, action, saved]] of cases.entries()) {
+      await enterBody(page, `l${index}`);
+      for (let step = 0; step < moves; step++) await page.keyboard.press('ArrowRight');
+      if (action.press) await page.keyboard.press(action.press);
+      else await page.keyboard.type(action.type);
+      await waitForStored(page, `l${index}`, `# L\n\n${saved}`).catch(async (error) => {
+        const note = (await storedNotes(page)).find((entry) => entry.id === `l${index}`);
+        assert.equal(note.content, `# L\n\n${saved}`, error.message);
       });
     }
   } finally {

@@ -2,11 +2,9 @@
 // task list.
 import { Editor } from '@tiptap/core';
 import StarterKit from '@tiptap/starter-kit';
-import TaskList from '@tiptap/extension-task-list';
 import TaskItem from '@tiptap/extension-task-item';
 import { Placeholder } from '@tiptap/extensions';
 import { Markdown } from '@tiptap/markdown';
-import { Marked } from 'marked';
 import { AllSelection, Selection } from '@tiptap/pm/state';
 import { getMarkRange } from '@tiptap/core';
 import { markEmptyTasks, removeEmptyTaskMarkers } from '../card-format.js';
@@ -19,6 +17,8 @@ import {
   RawInline,
   RawMarkdown,
 } from './markdown.js';
+import { CardLink, markdownReader } from './markdown-links.js';
+import { CardBulletList, CardDocument, CardTaskList, cardMarked } from './markdown-lists.js';
 import { TaskDocument, TaskLineBreak } from './task-document.js';
 import { MoveListItem } from './move-list-item.js';
 import { RowSelection } from './row-selection.js';
@@ -44,27 +44,32 @@ const EMPTY_TASK_DOCUMENT = {
   ],
 };
 
-function extensionsFor(kind) {
+// `reread` reads Markdown with this editor's own reader (the editor exists by
+// the time anything is written).
+function extensionsFor(kind, reread) {
   const tasks = kind === 'tasks';
   return [
     StarterKit.configure({
-      document: tasks ? false : undefined,
+      document: false,
       paragraph: false,
       hardBreak: tasks ? false : undefined,
       underline: false,
       heading: false,
-      link: { openOnClick: false, autolink: true, linkOnPaste: true, defaultProtocol: 'https' },
+      link: false,
+      bulletList: false,
       trailingNode: false,
     }),
-    CardParagraph,
-    CardHeading,
+    CardLink.configure({ openOnClick: false, autolink: true, linkOnPaste: true, defaultProtocol: 'https' }),
+    CardBulletList,
+    CardParagraph.configure({ reread }),
+    CardHeading.configure({ reread }),
     CardUnderline,
     RawMarkdown,
     RawHtmlBlocks,
     RawInline,
     RawImages,
-    ...(tasks ? [TaskDocument, TaskLineBreak] : []),
-    TaskList,
+    ...(tasks ? [TaskDocument, TaskLineBreak] : [CardDocument]),
+    CardTaskList,
     TaskItem.configure({ nested: !tasks }),
     Placeholder.configure(
       tasks
@@ -77,7 +82,7 @@ function extensionsFor(kind) {
     CurrentRow,
     SelectionMarker,
     // Each editor gets its own tokenizer set; a shared one grows with every card.
-    Markdown.configure({ marked: new Marked() }),
+    Markdown.configure({ marked: cardMarked() }),
   ];
 }
 
@@ -98,7 +103,7 @@ export function createCardEditor(element, kind, body, callbacks) {
   let editor;
   editor = new Editor({
     element,
-    extensions: extensionsFor(kind),
+    extensions: extensionsFor(kind, markdownReader((markdown) => editor.markdown.parse(markdown))),
     content: blankTasks ? EMPTY_TASK_DOCUMENT : tasks ? markEmptyTasks(body) : body,
     contentType: blankTasks ? 'json' : 'markdown',
     enableInputRules: ['bold', 'italic'],

@@ -1,12 +1,15 @@
 // How card bodies read and write Markdown beyond the kit's defaults:
 // paragraphs escape their block syntax, underline is "++text++", and blocks
 // the editor cannot hold (tables, images, raw HTML, headings below level 3)
-// are kept as raw Markdown and written back unchanged.
+// are kept as raw Markdown and written back unchanged. Text blocks settle the
+// form of their links (see markdown-links.js); `reread` reads Markdown with
+// the card editor's own reader.
 import { Extension, Node } from '@tiptap/core';
 import Heading from '@tiptap/extension-heading';
 import Paragraph from '@tiptap/extension-paragraph';
 import Underline from '@tiptap/extension-underline';
 import { escapeParagraphText } from '../card-format.js';
+import { settleLinkForms } from './markdown-links.js';
 
 const rawBlock = (token, helpers) =>
   helpers.createNode('rawMarkdown', { text: token.raw.replace(/\s+$/, '') });
@@ -41,11 +44,17 @@ export const RawHtmlBlocks = Extension.create({
 });
 
 export const CardHeading = Heading.extend({
+  addOptions() {
+    return { ...this.parent?.(), levels: [1, 2, 3], reread: null };
+  },
   parseMarkdown(token, helpers) {
     if (!this.options.levels.includes(token.depth)) return rawBlock(token, helpers);
     return this.parent(token, helpers);
   },
-}).configure({ levels: [1, 2, 3] });
+  renderMarkdown(node, helpers, context) {
+    return settleLinkForms(this.parent(node, helpers, context), (text) => text, this.options.reread);
+  },
+});
 
 // Images and inline HTML tags stay in the text as written, shown as their
 // Markdown; a tag pair keeps the text between them editable.
@@ -90,8 +99,11 @@ export const RawImages = Extension.create({
 });
 
 export const CardParagraph = Paragraph.extend({
+  addOptions() {
+    return { ...this.parent?.(), reread: null };
+  },
   renderMarkdown(node, helpers, context) {
-    return escapeParagraphText(this.parent(node, helpers, context));
+    return settleLinkForms(this.parent(node, helpers, context), escapeParagraphText, this.options.reread);
   },
 });
 

@@ -1,0 +1,112 @@
+// A link the user wrote as a bare address ("https://a.test", "www.a.test",
+// "me@a.test") or in angle brackets ("<https://a.test>") is written back the
+// same way, as long as that form still reads back to the same text and link.
+// Every other link, and every link made in the editor, is written as
+// "[text](address)".
+import Link from '@tiptap/extension-link';
+
+// The link mark writes both forms between these marks: "[", OPEN, the form
+// it was written in, FORM_END, the link's inner Markdown, INNER_END, the rest
+// of the bracketed link, CLOSE. The text block around it decides, once its
+// whole Markdown is known, which form stays.
+const OPEN = '\uFDD0';
+const FORM_END = '\uFDD1';
+const INNER_END = '\uFDD2';
+const CLOSE = '\uFDD3';
+const MARKERS = /[\uFDD0-\uFDD3]/;
+// With an optional "\!" the kit puts in front of a bracketed link (so that
+// "!" and "[" do not read as an image).
+const CHOICE = /(\\!)?\[\uFDD0(bare|angle)\uFDD1([^\uFDD0-\uFDD3]*)\uFDD2([^\uFDD0-\uFDD3]*)\uFDD3/g;
+
+// The link's text as written: the kit's escapes for text undone, the
+// Markdown of marks inside the link kept.
+const unescapeText = (markdown) =>
+  markdown
+    .replace(/\\([\\`*_[\]~])/g, '$1')
+    .replace(/&(amp|lt|gt);/g, (_, name) => ({ amp: '&', lt: '<', gt: '>' })[name]);
+
+const writtenForm = (raw) => {
+  if (raw.startsWith('<')) return 'angle';
+  return raw.startsWith('[') ? null : 'bare';
+};
+
+export const CardLink = Link.extend({
+  addAttributes() {
+    return {
+      ...this.parent?.(),
+      // How the source wrote the address: "bare", "angle" or null (brackets).
+      written: { default: null, rendered: false, parseHTML: () => null },
+    };
+  },
+
+  parseMarkdown(token, helpers) {
+    const link = this.parent(token, helpers);
+    return { ...link, attrs: { ...link.attrs, written: writtenForm(token.raw ?? '') } };
+  },
+
+  renderMarkdown(node, helpers, context) {
+    const bracketed = this.parent(node, helpers, context);
+    const { href, title, written } = node.attrs ?? {};
+    const text = context?.meta?.markText ?? '';
+    const inner = helpers.renderChildren(node);
+    const plain =
+      written && !title && text && href?.endsWith(text) && !MARKERS.test(text + href) && bracketed.startsWith(`[${inner}]`);
+    if (!plain) return bracketed;
+    return `[${OPEN}${written}${FORM_END}${inner}${INNER_END}${bracketed.slice(inner.length + 1)}${CLOSE}`;
+  },
+});
+
+// A document as JSON, marks in a fixed order and without the written form.
+const comparable = (document) =>
+  JSON.stringify(document, (key, value) => {
+    if (key === 'written') return undefined;
+    return key === 'marks' ? [...value].sort((a, b) => a.type.localeCompare(b.type)) : value;
+  });
+
+const bracketedForm = ([, bang, , inner, rest]) => `${bang ?? ''}[${inner}${rest}`;
+
+const keptForm = ([, bang, form, inner]) => {
+  const text = unescapeText(inner);
+  return `${bang ? '!' : ''}${form === 'angle' ? `<${text}>` : text}`;
+};
+
+// What Markdown reads as, in a form to compare, through `parse` (Markdown →
+// document). Answers are remembered, so a save rereads only the text blocks
+// that changed since the last one.
+export function markdownReader(parse) {
+  const known = new Map();
+  return (markdown) => {
+    let read = known.get(markdown);
+    if (read === undefined) {
+      if (known.size >= 512) known.clear();
+      read = comparable(parse(markdown));
+      known.set(markdown, read);
+    }
+    return read;
+  };
+}
+
+// Settles the form of every link in one text block's Markdown. `finish` turns
+// the block's inline Markdown into its final text; `reread` is a
+// markdownReader. A link keeps its written form only while the block still
+// reads back exactly as it does with that link in brackets.
+export function settleLinkForms(markdown, finish, reread) {
+  const links = [...markdown.matchAll(CHOICE)];
+  if (!links.length) return finish(markdown);
+  const write = (keep) => {
+    let index = 0;
+    return finish(markdown.replace(CHOICE, (...match) => (keep[index++] ? keptForm(match) : bracketedForm(match))));
+  };
+  const wanted = reread(write(links.map(() => false)));
+  const fits = (keep) => reread(write(keep)) === wanted;
+  const keep = links.map(() => true);
+  if (fits(keep)) return write(keep);
+  // Some form reads differently (text typed against an address, say): keep
+  // the others one by one.
+  keep.fill(false);
+  for (let index = 0; index < links.length; index++) {
+    keep[index] = true;
+    keep[index] = fits(keep);
+  }
+  return write(keep);
+}

@@ -222,6 +222,7 @@ test('Markdown the editor cannot hold comes back unchanged after an edit elsewhe
     '- a\n- [ ] b\n- c',
     '- [ ] a\n- b\n  - nested\n- [x] c\n\ntext after',
     '- a\n\n- [ ] b\n- c',
+    '> - a\n> - [ ] b\n>\n> - c\n>\n> after',
   ];
   const notes = bodies.map((body, index) => stored(`c${index}`, `# C\n\n${body}`));
   const page = await openPage({ notes });

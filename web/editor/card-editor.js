@@ -18,7 +18,7 @@ import {
   RawMarkdown,
 } from './markdown.js';
 import { CardLink, markdownReader } from './markdown-links.js';
-import { CardBulletList, CardDocument, CardTaskList, cardMarked } from './markdown-lists.js';
+import { CardBlockquote, CardBulletList, CardDocument, CardTaskList, cardMarked } from './markdown-lists.js';
 import { TaskDocument, TaskLineBreak } from './task-document.js';
 import { MoveListItem } from './move-list-item.js';
 import { RowSelection } from './row-selection.js';
@@ -57,10 +57,12 @@ function extensionsFor(kind, reread) {
       heading: false,
       link: false,
       bulletList: false,
+      blockquote: false,
       trailingNode: false,
     }),
     CardLink.configure({ openOnClick: false, autolink: true, linkOnPaste: true, defaultProtocol: 'https' }),
     CardBulletList,
+    CardBlockquote,
     CardParagraph.configure({ reread }),
     CardHeading.configure({ reread }),
     CardUnderline,

@@ -1,7 +1,9 @@
 // One Markdown list that mixes bullets and tasks is held as a bullet list and
-// a task list side by side. They are written back as one list again, with a
-// blank line between them only where the source had one. Lists made in the
-// editor stay apart, one empty line between blocks.
+// a task list side by side. They are written back as one list again, at the
+// top level and in quotes, with a blank line between them only where the
+// source had one. Lists made in the editor stay apart, one empty line between
+// blocks.
+import Blockquote from '@tiptap/extension-blockquote';
 import Document from '@tiptap/extension-document';
 import { BulletList, TaskList } from '@tiptap/extension-list';
 import { Lexer, Marked, Tokenizer } from 'marked';
@@ -68,13 +70,25 @@ const writtenAsOneList = (above, below) =>
   (above.type === 'bulletList' && below.type === 'taskList' && above.attrs?.joinedBelow === true) ||
   (above.type === 'taskList' && below.type === 'bulletList' && below.attrs?.joinedAbove === true);
 
+// Blocks one after the other: `apart` between them, one line feed where a
+// bullet list and a task list were written as one list.
+const renderBlocks = (node, helpers, apart) =>
+  (node.content ?? [])
+    .map((child, index, children) => {
+      const text = helpers.renderChild(child, index);
+      if (index === 0) return text;
+      return (writtenAsOneList(children[index - 1], child) ? '\n' : apart) + text;
+    })
+    .join('');
+
 export const CardDocument = Document.extend({
+  renderMarkdown: (node, helpers) => renderBlocks(node, helpers, '\n\n'),
+});
+
+// Every line of the quote gets "> ", an empty line ">".
+const quoteLine = (line) => (line.trim() ? `> ${line}` : '>');
+
+export const CardBlockquote = Blockquote.extend({
   renderMarkdown: (node, helpers) =>
-    (node.content ?? [])
-      .map((child, index, children) => {
-        const text = helpers.renderChild(child, index);
-        if (index === 0) return text;
-        return (writtenAsOneList(children[index - 1], child) ? '\n' : '\n\n') + text;
-      })
-      .join(''),
+    node.content ? renderBlocks(node, helpers, '\n\n').split('\n').map(quoteLine).join('\n') : '',
 });

@@ -153,12 +153,30 @@ try {
   const checkpoint = Number(process.env.CHECKPOINT ?? Math.max(1, Math.round(cycles / 5)));
   const pageCounts = () => driver.executeScript(`return { elements: document.getElementsByTagName('*').length };`);
   const checkpoints = [{ cycles: 0, ...summary(afterStart), page: await pageCounts() }];
+  // A press that comes before the window manager's focus has reached the
+  // panel brings the panel to the front instead of hiding it; such a press
+  // is made again, and counted.
+  let repeatedPresses = 0;
+  const toggleTo = async (viewable, cycle) => {
+    for (let press = 0; ; press++) {
+      await desktop.x('xdotool', 'key', shortcut);
+      try {
+        await waitFor(async () => Boolean((await panelWindow(desktop))?.viewable) === viewable, {
+          message: `${viewable ? 'shown' : 'hidden'} (cycle ${cycle})`,
+          interval: 20,
+          timeout: 3000,
+        });
+        return;
+      } catch (error) {
+        if (press === 2) throw error;
+        repeatedPresses++;
+      }
+    }
+  };
   const cycleStarted = Date.now();
   for (let i = 0; i < cycles; i++) {
-    await desktop.x('xdotool', 'key', shortcut);
-    await waitFor(async () => !(await panelWindow(desktop))?.viewable, { message: `hidden (cycle ${i})`, interval: 20 });
-    await desktop.x('xdotool', 'key', shortcut);
-    await waitFor(async () => (await panelWindow(desktop))?.viewable, { message: `shown (cycle ${i})`, interval: 20 });
+    await toggleTo(false, i);
+    await toggleTo(true, i);
     await waitFor(async () => (await desktop.x('xdotool', 'getactivewindow')).trim() === panel.id, {
       message: `focused (cycle ${i})`,
       interval: 20,
@@ -168,7 +186,7 @@ try {
       console.log(JSON.stringify(checkpoints.at(-1)));
     }
   }
-  print('show/hide cycles', { cycles, seconds: (Date.now() - cycleStarted) / 1000 });
+  print('show/hide cycles', { cycles, seconds: (Date.now() - cycleStarted) / 1000, repeatedPresses });
   await new Promise((resolve) => setTimeout(resolve, 3000));
   const afterCycles = await memoryTable(pid);
   checkpoints.push({ cycles, ...summary(afterCycles), page: await pageCounts() });

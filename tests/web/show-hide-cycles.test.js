@@ -39,7 +39,8 @@ async function switchLists(page) {
 }
 
 // Notes every animation the page itself starts (the engine's own CSS
-// transitions are not the page's) at the moment it runs.
+// transitions are not the page's), at once after the event that starts it,
+// so that a slow machine cannot let it end unseen.
 function watchAnimations(page) {
   return page.evaluate(() => {
     window.__animations = new Set();
@@ -53,7 +54,9 @@ function watchAnimations(page) {
       original(...args);
       note();
     };
-    document.addEventListener('keydown', () => setTimeout(note, 0), true);
+    // After the page's own key handler, on the same target and phase, so
+    // its stopPropagation does not keep this one from running.
+    window.addEventListener('keydown', note, true);
   });
 }
 

@@ -223,6 +223,12 @@ test('Markdown the editor cannot hold comes back unchanged after an edit elsewhe
     '- [ ] a\n- b\n  - nested\n- [x] c\n\ntext after',
     '- a\n\n- [ ] b\n- c',
     '> - a\n> - [ ] b\n>\n> - c\n>\n> after',
+    // Reference links keep their form; definitions stay where and as they were written.
+    'see [the docs][d] now\n\n[d]: https://x.test/docs "Docs"',
+    'a [Docs][] and [docs] here\n\n[docs]: <https://x.test/d>',
+    'text\n\n[unused]: https://x.test/u',
+    '[a] and [b]\n\n[a]: https://a.test\n[b]: https://b.test \'B\'\n[a]: https://again.test\n\nafter',
+    '> quoted [q]\n>\n> [q]: /q (Q)',
   ];
   const notes = bodies.map((body, index) => stored(`c${index}`, `# C\n\n${body}`));
   const page = await openPage({ notes });
@@ -253,6 +259,8 @@ test('an address whose text or surroundings changed is written in brackets, the 
     ['mail me@x.test or <me@y.test>', 14, { type: 'Z' }, 'mail [me@x.testZ](mailto:me@x.test) or <me@y.test>'],
     // A link made in the editor is written in brackets.
     ['see https://a.test/p', 20, { type: ' and https://t.test/x ' }, 'see https://a.test/p and [https://t.test/x](https://t.test/x)'],
+    // A reference link whose text changed is written in full; its definition stays.
+    ['[docs][d] and [e]\n\n[d]: https://d.test\n[e]: https://e.test', 2, { type: 'X' }, '[doXcs](https://d.test) and [e]\n\n[d]: https://d.test\n[e]: https://e.test'],
   ];
   const notes = cases.map(([body], index) => stored(`l${index}`, `# L\n\n${body}`));
   const page = await openPage({ notes });

@@ -18,6 +18,7 @@ import {
   RawMarkdown,
 } from './markdown.js';
 import { CardLink, markdownReader } from './markdown-links.js';
+import { LinkDefinitions, withDefinitions } from './markdown-references.js';
 import { CardBlockquote, CardBulletList, CardDocument, CardTaskList, cardMarked } from './markdown-lists.js';
 import { TaskDocument, TaskLineBreak } from './task-document.js';
 import { MoveListItem } from './move-list-item.js';
@@ -67,6 +68,7 @@ function extensionsFor(kind, reread) {
     CardHeading.configure({ reread }),
     CardUnderline,
     RawMarkdown,
+    LinkDefinitions,
     RawHtmlBlocks,
     RawInline,
     RawImages,
@@ -103,9 +105,10 @@ export function createCardEditor(element, kind, body, callbacks) {
   const tasks = kind === 'tasks';
   const blankTasks = tasks && !body.trim();
   let editor;
+  const read = markdownReader((markdown) => editor.markdown.parse(markdown));
   editor = new Editor({
     element,
-    extensions: extensionsFor(kind, markdownReader((markdown) => editor.markdown.parse(markdown))),
+    extensions: extensionsFor(kind, (markdown) => read(withDefinitions(markdown, editor.state.doc))),
     content: blankTasks ? EMPTY_TASK_DOCUMENT : tasks ? markEmptyTasks(body) : body,
     contentType: blankTasks ? 'json' : 'markdown',
     enableInputRules: ['bold', 'italic'],

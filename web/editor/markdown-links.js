@@ -16,7 +16,7 @@ const CLOSE = '\uFDD3';
 const MARKERS = /[\uFDD0-\uFDD3]/;
 // With an optional "\!" the kit puts in front of a bracketed link (so that
 // "!" and "[" do not read as an image).
-const CHOICE = /(\\!)?\[\uFDD0(bare|angle)\uFDD1([^\uFDD0-\uFDD3]*)\uFDD2([^\uFDD0-\uFDD3]*)\uFDD3/g;
+const CHOICE = /(\\!)?\[\uFDD0([^\uFDD0-\uFDD3]+)\uFDD1([^\uFDD0-\uFDD3]*)\uFDD2([^\uFDD0-\uFDD3]*)\uFDD3/g;
 
 // The link's text as written: the kit's escapes for text undone, the
 // Markdown of marks inside the link kept.
@@ -25,9 +25,11 @@ const unescapeText = (markdown) =>
     .replace(/\\([\\`*_[\]~])/g, '$1')
     .replace(/&(amp|lt|gt);/g, (_, name) => ({ amp: '&', lt: '<', gt: '>' })[name]);
 
+// A reference link ("[text][ref]", "[text][]", "[ref]") is kept whole.
 const writtenForm = (raw) => {
   if (raw.startsWith('<')) return 'angle';
-  return raw.startsWith('[') ? null : 'bare';
+  if (!raw.startsWith('[')) return 'bare';
+  return raw.endsWith(']') ? raw : null;
 };
 
 export const CardLink = Link.extend({
@@ -49,9 +51,10 @@ export const CardLink = Link.extend({
     const { href, title, written } = node.attrs ?? {};
     const text = context?.meta?.markText ?? '';
     const inner = helpers.renderChildren(node);
-    const plain =
-      written && !title && text && href?.endsWith(text) && !MARKERS.test(text + href) && bracketed.startsWith(`[${inner}]`);
-    if (!plain) return bracketed;
+    const kept = written?.startsWith('[')
+      ? !MARKERS.test(written + bracketed)
+      : written && !title && text && href?.endsWith(text) && !MARKERS.test(text + href);
+    if (!kept || !bracketed.startsWith(`[${inner}]`)) return bracketed;
     return `[${OPEN}${written}${FORM_END}${inner}${INNER_END}${bracketed.slice(inner.length + 1)}${CLOSE}`;
   },
 });
@@ -66,6 +69,7 @@ const comparable = (document) =>
 const bracketedForm = ([, bang, , inner, rest]) => `${bang ?? ''}[${inner}${rest}`;
 
 const keptForm = ([, bang, form, inner]) => {
+  if (form.startsWith('[')) return `${bang ?? ''}${form}`;
   const text = unescapeText(inner);
   return `${bang ? '!' : ''}${form === 'angle' ? `<${text}>` : text}`;
 };

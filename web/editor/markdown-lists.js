@@ -7,6 +7,7 @@ import Blockquote from '@tiptap/extension-blockquote';
 import Document from '@tiptap/extension-document';
 import { BulletList, TaskList } from '@tiptap/extension-list';
 import { Lexer, Marked, Tokenizer } from 'marked';
+import { definitionToken, isDefinition } from './markdown-references.js';
 
 // The kit's own test for a task among the items of a list.
 const TASK_ITEM = /^\s*[-+*]\s+\[[ xX]\]\s+/;
@@ -25,6 +26,7 @@ export function cardMarked() {
         });
         return list;
       },
+      def: definitionToken,
     },
   });
 }
@@ -67,11 +69,13 @@ export const CardTaskList = TaskList.extend({
 });
 
 const writtenAsOneList = (above, below) =>
+  (isDefinition(above) && isDefinition(below) && above.attrs.joinedBelow === true) ||
   (above.type === 'bulletList' && below.type === 'taskList' && above.attrs?.joinedBelow === true) ||
   (above.type === 'taskList' && below.type === 'bulletList' && below.attrs?.joinedAbove === true);
 
 // Blocks one after the other: `apart` between them, one line feed where a
-// bullet list and a task list were written as one list.
+// bullet list and a task list were written as one list, or link definitions
+// line by line.
 const renderBlocks = (node, helpers, apart) =>
   (node.content ?? [])
     .map((child, index, children) => {

@@ -20,7 +20,13 @@ export const RawMarkdown = Node.create({
   atom: true,
   selectable: true,
   addAttributes() {
-    return { text: { default: '' } };
+    return {
+      text: { default: '' },
+      // A link reference definition, and whether the next one follows on the
+      // next line.
+      definition: { default: false, rendered: false, parseHTML: () => false },
+      joinedBelow: { default: false, rendered: false, parseHTML: () => false },
+    };
   },
   parseHTML() {
     return [{ tag: 'pre[data-raw-markdown]', getAttrs: (el) => ({ text: el.textContent }) }];

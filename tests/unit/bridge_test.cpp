@@ -5,16 +5,13 @@
 #include "lib/app.h"
 #include "lib/bridge.h"
 #include "support/data_folder.h"
-#include "support/fake_platform.h"
+#include "support/fake_app.h"
 
 namespace dp {
 namespace {
 
-class BridgeTest : public ::testing::Test {
+class BridgeTest : public ::testing::Test, protected testing::FakeApp {
  protected:
-  testing::FakePlatform platform;
-  App app{platform};
-  void SetUp() override { app.state = std::make_unique<AppState>(settings::Settings{}); }
 
   std::string error_of(std::string_view command, const Json& args) {
     auto result = dispatch(app, command, args);
@@ -87,15 +84,7 @@ TEST_F(BridgeTest, CountAcceptsTheWholeUnsigned32BitRange) {
 
 // ---- the card and settings commands through the bridge ----
 
-class StoreCommands : public testing::DataFolderTest {
- protected:
-  testing::FakePlatform platform;
-  App app{platform};
-  void SetUp() override {
-    DataFolderTest::SetUp();
-    app.state = std::make_unique<AppState>(settings::Settings{});
-  }
-};
+class StoreCommands : public testing::DataFolderTest, protected testing::FakeApp {};
 
 struct StoreErrorCase {
   std::string command;

@@ -4,7 +4,7 @@
 
 #include "app_config.h"
 #include "lib/app.h"
-#include "support/fake_platform.h"
+#include "support/fake_app.h"
 #include "support/stub_tools.h"
 
 namespace dp {
@@ -59,15 +59,7 @@ TEST(LinkMenu, HasItsThreeItems) {
                                                         {"link-remove", "Remove Link", std::nullopt}}));
 }
 
-class MenuEvents : public testing::StubTools {
- protected:
-  testing::FakePlatform platform;
-  App app{platform};
-  void SetUp() override {
-    StubTools::SetUp();
-    app.state = std::make_unique<AppState>(settings::Settings{});
-  }
-};
+class MenuEvents : public testing::StubTools, protected testing::FakeApp {};
 
 TEST_F(MenuEvents, BarMenuPopsUpWithoutTheShowHideItem) {
   ASSERT_TRUE(show_bar_menu(app));

@@ -4,22 +4,14 @@
 #include "lib/bridge.h"
 #include "panel/placement.h"
 #include "support/data_folder.h"
-#include "support/fake_platform.h"
+#include "support/fake_app.h"
 
 namespace dp {
 namespace {
 
 Monitor screen(PixelRect frame, PixelRect work_area, double scale = 1.0) { return Monitor{frame, work_area, scale}; }
 
-class Placement : public testing::DataFolderTest {
- protected:
-  testing::FakePlatform platform;
-  App app{platform};
-  void SetUp() override {
-    DataFolderTest::SetUp();
-    app.state = std::make_unique<AppState>(settings::Settings{});
-  }
-};
+class Placement : public testing::DataFolderTest, protected testing::FakeApp {};
 
 struct PlaceCase {
   std::string name;

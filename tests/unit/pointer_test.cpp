@@ -5,7 +5,7 @@
 #include "lib/app.h"
 #include "lib/bridge.h"
 #include "panel/pointer.h"
-#include "support/fake_platform.h"
+#include "support/fake_app.h"
 
 namespace dp {
 namespace {
@@ -48,14 +48,11 @@ TEST(CursorNames, MatchExactlyElseArrow) {
   for (const auto& [name, shape] : table) EXPECT_EQ(panel::cursor_for(name), shape) << name;
 }
 
-class Watcher : public ::testing::Test {
+class Watcher : public ::testing::Test, protected testing::FakeApp {
  protected:
-  testing::FakePlatform platform;
-  App app{platform};
   std::unique_ptr<panel::PointerWatcher> watcher;
 
   void SetUp() override {
-    app.state = std::make_unique<AppState>(settings::Settings{});
     watcher = std::make_unique<panel::PointerWatcher>(app);
     // A 400 × 900 panel at x 1040 on a 1440 × 900 screen, shown, not key.
     platform.visible = true;

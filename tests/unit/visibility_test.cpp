@@ -3,7 +3,7 @@
 #include "lib/app.h"
 #include "lib/bridge.h"
 #include "panel/visibility.h"
-#include "support/fake_platform.h"
+#include "support/fake_app.h"
 
 namespace dp {
 namespace {
@@ -11,11 +11,8 @@ namespace {
 using namespace std::chrono_literals;
 using Events = std::vector<std::string>;
 
-class Visibility : public ::testing::Test {
+class Visibility : public ::testing::Test, protected testing::FakeApp {
  protected:
-  testing::FakePlatform platform;
-  App app{platform};
-  void SetUp() override { app.state = std::make_unique<AppState>(settings::Settings{}); }
 
   void shown_and_settled() {
     panel::show_panel(app);

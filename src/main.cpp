@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app_config.h"
-#include "lib/app.h"
+#include "settings/app.h"
 #include "lib/bridge.h"
 #include "lib/lifecycle.h"
 #include "platform/gtk/gtk.platform.h"

@@ -4,7 +4,7 @@
 #include <array>
 #include <limits>
 
-#include "lib/app.h"
+#include "settings/app.h"
 #include "lib/external.h"
 #include "lib/lifecycle.h"
 #include "lib/menus.h"

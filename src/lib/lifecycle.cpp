@@ -3,7 +3,7 @@
 #include <chrono>
 #include <string>
 
-#include "lib/app.h"
+#include "settings/app.h"
 #include "lib/menus.h"
 #include "lib/shortcut.h"
 #include "panel/pointer.h"
@@ -62,7 +62,7 @@ Result<void> start_up(App& app) {
   if (platform.has_panel()) settings::apply_theme(platform, loaded.theme);
   platform.allow_cursor_in_background();
   panel::start_pointer_watcher(app);
-  updates::start_background_checker(app);
+  updates::start_background_checker(app, [&app] { quit_and_relaunch(app); });
   panel::show_panel(app);
   return {};
 }
@@ -73,6 +73,10 @@ void request_quit(App& app, bool restart) {
   // The page saves and then calls quit; a page that never answers does not
   // keep the program alive.
   app.platform.post_delayed(quit_safety_net, [&app] { end_run(app); });
+}
+
+void quit_and_relaunch(App& app) {
+  app.platform.post_to_main([&app] { request_quit(app, true); });
 }
 
 void quit(App& app) { end_run(app); }

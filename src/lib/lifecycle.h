@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "lib/result.h"
+#include "base/result.h"
 
 namespace dp {
 
@@ -15,6 +15,8 @@ struct App;
 Result<void> start_up(App& app);
 
 void request_quit(App& app, bool restart);
+// What the update flow calls once a new version is installed.
+void quit_and_relaunch(App& app);
 
 // Commands.
 void quit(App& app);

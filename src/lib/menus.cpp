@@ -1,7 +1,7 @@
 #include "lib/menus.h"
 
 #include "app_config.h"
-#include "lib/app.h"
+#include "settings/app.h"
 #include "lib/lifecycle.h"
 #include "lib/process.h"
 #include "panel/visibility.h"
@@ -49,7 +49,7 @@ void on_menu_event(App& app, std::string_view id) {
   } else if (id == "toggle") {
     panel::toggle_panel(app);
   } else if (id == "updates") {
-    updates::start_manual_check(app);
+    updates::start_manual_check(app, [&app] { quit_and_relaunch(app); });
   } else if (id == "feedback") {
     auto command = os::open_command();
     command.push_back("mailto:" + std::string(config::feedback_mail));

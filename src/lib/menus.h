@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "lib/result.h"
+#include "base/result.h"
 #include "platform/platform.h"
 
 namespace dp {

@@ -10,7 +10,7 @@
 #include <ctime>
 #include <thread>
 
-#include "lib/file_descriptor.h"
+#include "base/file_descriptor.h"
 
 extern char** environ;
 

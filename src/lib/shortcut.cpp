@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "lib/app.h"
+#include "settings/app.h"
 #include "platform/platform.h"
 
 namespace dp {

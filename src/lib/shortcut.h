@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "lib/result.h"
+#include "base/result.h"
 #include "settings/settings.h"
 
 namespace dp {

@@ -9,7 +9,7 @@
 #include <system_error>
 
 #include "app_config.h"
-#include "lib/file_descriptor.h"
+#include "base/file_descriptor.h"
 #include "platform/os.h"
 
 namespace fs = std::filesystem;

@@ -5,7 +5,7 @@
 #include <set>
 #include <unordered_map>
 
-#include "lib/json.h"
+#include "base/json.h"
 #include "notes/card_store.h"
 #include "notes/utf8.h"
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/result.h"
+#include "base/result.h"
 #include "notes/files.h"
 
 namespace dp::notes {

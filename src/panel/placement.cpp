@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "lib/app.h"
+#include "settings/app.h"
 
 namespace dp::panel {
 

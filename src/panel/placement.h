@@ -3,7 +3,7 @@
 
 #include <optional>
 
-#include "lib/result.h"
+#include "base/result.h"
 #include "platform/platform.h"
 #include "settings/app_state.h"
 

@@ -4,7 +4,7 @@
 #include <limits>
 #include <memory>
 
-#include "lib/app.h"
+#include "settings/app.h"
 #include "panel/placement.h"
 
 namespace dp::panel {

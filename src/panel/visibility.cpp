@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "lib/app.h"
+#include "settings/app.h"
 #include "panel/placement.h"
 
 namespace dp::panel {

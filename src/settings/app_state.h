@@ -4,7 +4,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "lib/guarded.h"
+#include "base/guarded.h"
 #include "settings/settings.h"
 
 namespace dp {

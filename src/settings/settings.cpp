@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "lib/app.h"
+#include "settings/app.h"
 #include "notes/files.h"
 #include "notes/utf8.h"
 #include "platform/platform.h"

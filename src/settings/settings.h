@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "lib/json.h"
-#include "lib/result.h"
+#include "base/json.h"
+#include "base/result.h"
 
 namespace dp {
 class Platform;

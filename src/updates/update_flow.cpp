@@ -7,8 +7,7 @@
 #include <thread>
 
 #include "app_config.h"
-#include "lib/app.h"
-#include "lib/lifecycle.h"
+#include "settings/app.h"
 #include "notes/files.h"
 #include "platform/platform.h"
 
@@ -123,14 +122,14 @@ void UpdateFlow::record_check_time() {
 namespace {
 
 // Both starters run on the main thread, so making the flow needs no lock.
-std::shared_ptr<UpdateFlow> flow_of(App& app) {
+std::shared_ptr<UpdateFlow> flow_of(App& app, std::function<void()> quit_and_relaunch) {
   if (!app.updates) {
     auto installation = running_installation();
     auto updater = std::make_shared<Updater>(build_updater_settings(), running_target(),
                                              installation ? *installation : Installation{});
     FlowHooks hooks;
     hooks.data_folder = [] { return notes::app_data_folder(); };
-    hooks.quit_and_relaunch = [&app] { app.platform.post_to_main([&app] { request_quit(app, true); }); };
+    hooks.quit_and_relaunch = std::move(quit_and_relaunch);
     app.updates = std::make_shared<UpdateFlow>(
         app.platform, std::move(updater), FlowSettings{std::string(config::version), std::string(config::website)},
         std::move(hooks));
@@ -153,10 +152,12 @@ void schedule_background_check(Platform& platform, std::shared_ptr<UpdateFlow> f
 
 }  // namespace
 
-void start_background_checker(App& app) { schedule_background_check(app.platform, flow_of(app)); }
+void start_background_checker(App& app, std::function<void()> quit_and_relaunch) {
+  schedule_background_check(app.platform, flow_of(app, std::move(quit_and_relaunch)));
+}
 
-void start_manual_check(App& app) {
-  std::thread([flow = flow_of(app)] { flow->check(true); }).detach();
+void start_manual_check(App& app, std::function<void()> quit_and_relaunch) {
+  std::thread([flow = flow_of(app, std::move(quit_and_relaunch))] { flow->check(true); }).detach();
 }
 
 }  // namespace dp::updates

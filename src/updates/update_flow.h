@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "lib/guarded.h"
-#include "lib/result.h"
+#include "base/guarded.h"
+#include "base/result.h"
 #include "updates/updater.h"
 
 namespace dp {
@@ -71,9 +71,10 @@ class UpdateFlow {
 };
 
 // Start-up: the daily background checker, for the whole run. Uses app.updates
-// when it is set already (tests), else makes it from the build settings.
-void start_background_checker(App& app);
+// when it is set already (tests), else makes it from the build settings, with
+// quit_and_relaunch as the way to restart into an installed version.
+void start_background_checker(App& app, std::function<void()> quit_and_relaunch);
 // The menu item "Check for Updates…": starts a manual check and returns at once.
-void start_manual_check(App& app);
+void start_manual_check(App& app, std::function<void()> quit_and_relaunch);
 
 }  // namespace dp::updates

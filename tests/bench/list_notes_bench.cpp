@@ -17,7 +17,7 @@
 #include <string>
 
 #include "app_config.h"
-#include "lib/json.h"
+#include "base/json.h"
 #include "notes/card_store.h"
 #include "notes/order_file.h"
 

@@ -8,7 +8,7 @@
 
 #include <cstdio>
 
-#include "lib/app.h"
+#include "settings/app.h"
 #include "lib/lifecycle.h"
 #include "support/fake_platform.h"
 #include "support/process.h"

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "lib/app.h"
+#include "settings/app.h"
 #include "settings/app_state.h"
 #include "support/fake_platform.h"
 

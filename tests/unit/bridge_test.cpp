@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "lib/app.h"
+#include "settings/app.h"
 #include "lib/bridge.h"
 #include "support/data_folder.h"
 #include "support/fake_app.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "lib/app.h"
+#include "settings/app.h"
 #include "lib/bridge.h"
 #include "lib/lifecycle.h"
 #include "support/data_folder.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app_config.h"
-#include "lib/app.h"
+#include "settings/app.h"
 #include "support/fake_app.h"
 #include "support/stub_tools.h"
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "lib/app.h"
+#include "settings/app.h"
 #include "lib/bridge.h"
 #include "panel/pointer.h"
 #include "support/fake_app.h"

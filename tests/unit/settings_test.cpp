@@ -4,7 +4,7 @@
 #include <cstring>
 #include <limits>
 
-#include "lib/app.h"
+#include "settings/app.h"
 #include "settings/settings.h"
 #include "support/data_folder.h"
 #include "support/fake_platform.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "lib/app.h"
+#include "settings/app.h"
 #include "support/fake_platform.h"
 #include "support/temp_home.h"
 

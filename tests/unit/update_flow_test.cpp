@@ -7,7 +7,7 @@
 #include "support/fake_platform.h"
 #include "support/signing_key.h"
 #include "support/temp_home.h"
-#include "lib/app.h"
+#include "settings/app.h"
 #include "updates/update_flow.h"
 
 namespace fs = std::filesystem;
@@ -364,7 +364,7 @@ TEST_F(UpdateFlowTest, TheBackgroundCheckerRunsTenSecondsAfterStartThenDaily) {
   app.updates = std::make_shared<UpdateFlow>(timer, updater, FlowSettings{"1.0.0", "https://driftpocket.app"},
                                              std::move(hooks));
 
-  start_background_checker(app);
+  start_background_checker(app, [] {});
   timer.wait_for_posts(1);
   timer.advance(9999ms);
   EXPECT_EQ(updater->checks, 0);

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "lib/result.h"
+#include "base/result.h"
 #include "platform/platform.h"
 
 namespace dp::gtk {

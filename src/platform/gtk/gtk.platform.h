@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "platform/gtk/gtk.object.h"
-#include "lib/guarded.h"
+#include "base/guarded.h"
 #include "platform/gtk/gtk.status_item.h"
 #include "platform/gtk/x11.hotkeys.h"
 #include "platform/gtk/x11.pointer.h"

@@ -3,7 +3,7 @@
 
 #include <unistd.h>
 
-#include "lib/result.h"
+#include "base/result.h"
 
 namespace dp {
 

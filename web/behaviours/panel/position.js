@@ -1,5 +1,6 @@
 // The bar's top inside the panel and the panel's horizontal offset, both
-// dragged by the bar and moved by springs.
+// dragged by the bar and moved by springs. A movement's end is stored once:
+// the top in localStorage, the offset with the host (`move_panel`, done).
 import { host } from '../../host.js';
 import { Spring } from '../../spring.js';
 import { clamp, snap, maxTop, maxOffset, shownTop, startTop, MIN_TOP, HOME_TOP } from '../../placement.js';
@@ -11,6 +12,10 @@ import { requestBounds } from './bounds.js';
 const root = document.documentElement;
 const currentMaxTop = () => maxTop(innerHeight);
 const currentMaxOffset = () => maxOffset(screen.availWidth);
+
+// While the bar is held, a spring that catches up with the pointer has not
+// ended the movement: the drag's end does.
+let barHeld = false;
 
 function storeTop(value) {
   try {
@@ -31,11 +36,14 @@ function readTop() {
 const vertical = new Spring(MIN_TOP, (value) => {
   root.style.setProperty('--top', `${shownTop(value, currentMaxTop())}px`);
   requestBounds();
-}, storeTop);
+}, (value) => {
+  if (!barHeld) storeTop(value);
+});
 
 const horizontal = new Spring(0, (value) => {
   host.movePanel(value, false).catch(() => {});
 }, (value) => {
+  if (barHeld) return;
   settingsState.offsetX = value;
   host.movePanel(value, true).catch((error) => console.error('move failed', error));
 });
@@ -66,7 +74,9 @@ function startBarDrag(event) {
   addEventListener('pointercancel', stop, true);
   const offsetFor = () => snap(startOffset - (screenX - pressScreenX), 0, currentMaxOffset());
   trackDrag(event, 4, {
-    start() {},
+    start() {
+      barHeld = true;
+    },
     move(y) {
       const distance = Math.hypot(screenX - pressScreenX, y - pressY);
       vertical.bounce(distance);
@@ -75,6 +85,7 @@ function startBarDrag(event) {
       horizontal.set(offsetFor(), true);
     },
     end() {
+      barHeld = false;
       vertical.finish();
       horizontal.finish(offsetFor());
     },

@@ -3,7 +3,7 @@
 // copying or removing links, and ticking task checkboxes.
 import { host } from '../host.js';
 import { reducedMotion } from '../motion.js';
-import { removeLinkAt, celebrateCheck, shakeUncheck } from '../editor/index.js';
+import { celebrateCheck, focusEditor, removeLinkAt, shakeUncheck } from '../editor/index.js';
 import { isRegistered } from '../cards/records.js';
 import { cardChanged } from '../cards/saving.js';
 import { focusTitle, parkFocus } from '../views/card-focus.js';
@@ -137,7 +137,8 @@ function wirePointer(card) {
     }
     if (event.button !== 0 || event.target.closest('.ProseMirror, .card-head')) return;
     event.preventDefault();
-    card.editor.commands.focus('end');
+    // At once: keys that follow the press must find the caret it placed.
+    focusEditor(card.editor, 'end');
   });
   head.addEventListener('click', (event) => {
     if (event.target.closest('.card-grip')) {

@@ -204,3 +204,26 @@ test('ticking a task plays its animation and leaves no focus in the card', async
   assert.deepEqual(page.errors, []);
   await page.closeAll();
 });
+
+test('keys right after a press beside a card body act at the caret that press made', async () => {
+  const page = await openPage({
+    host: handlers(),
+    notes: [card('o', '# Other\n\nelsewhere'), card('n', '# Note\n\nfirst line')],
+  });
+  // Frames come late, as they do on a busy machine: anything the press
+  // leaves for the next frame is still pending when the key arrives.
+  await page.evaluate(() => {
+    const later = window.requestAnimationFrame.bind(window);
+    window.requestAnimationFrame = (callback) => setTimeout(() => later(callback), 300);
+  });
+  await page.click(`${at('o')} .ProseMirror p`);
+  const body = await page.locator(`${at('n')} .note-body`).boundingBox();
+  const press = { x: body.x + 4, y: body.y + body.height / 2 };
+  assert.equal(await page.evaluate(({ x, y }) => document.elementFromPoint(x, y)?.closest('.ProseMirror'), press), null,
+    'the press lands in the padding beside the editor');
+  await page.mouse.click(press.x, press.y);
+  await page.keyboard.type('!');
+  await waitForSave(page, 'n', { includes: ['first line!'] });
+  assert.equal(await page.$eval(`${at('o')} .ProseMirror`, (e) => e.textContent), 'elsewhere');
+  await page.closeAll();
+});

@@ -102,6 +102,31 @@ test('the bar: stored position, drag with springs and edge snap, return home', a
   await page.closeAll();
 });
 
+test('one drag of the bar tells the host once that it is done, after the movement settles', async () => {
+  const page = await openPage({ host: handlers('move_panel: () => 0,'), notes: NOTES });
+  const frames = (n) => page.evaluate((count) => new Promise((resolve) => {
+    const next = (left) => (left ? requestAnimationFrame(() => next(left - 1)) : resolve());
+    next(count);
+  }), n);
+  const bar = await box(page, '#bar');
+  const at = { x: bar.x + bar.width * 0.55, y: bar.y + 24 };
+  // Slow steps with pauses, so that the springs catch up between moves.
+  await page.mouse.move(at.x, at.y);
+  await page.mouse.down();
+  for (let i = 1; i <= 8; i++) {
+    await page.mouse.move(at.x - i, at.y + 10 * i);
+    await frames(4);
+  }
+  await page.mouse.up();
+  await page.waitForFunction(() => localStorage.getItem('top') === '176');
+  await waitForCall(page, 'move_panel', { done: true });
+  await frames(4);
+  const moves = await argsOf(page, 'move_panel');
+  assert.deepEqual(moves.filter((m) => m.done), [{ offset: 0, done: true }], 'settings are written once');
+  assert.equal(moves.at(-1).done, true, 'nothing moves after the final call');
+  await page.closeAll();
+});
+
 test('a press on the bar released below the threshold moves nothing', async () => {
   const page = await openPage({ host: handlers('move_panel: () => 0,'), notes: NOTES });
   const bar = await box(page, '#bar');

@@ -2,11 +2,10 @@
 // records the global shortcut, picks the theme, switches launch at login,
 // opens the notes folder and resets everything. It keeps the page's copy of
 // the settings record.
-import { host } from './host.js';
-import { icons } from './icons.js';
-import { acceleratorFromEvent, displayAccelerator } from './accelerator.js';
-import { returnHome } from './panel.js';
-import { openSettingsSection, slideIn, visibleBoardElements } from './board.js';
+import { host } from '../host.js';
+import { icons } from '../icons.js';
+import { acceleratorFromEvent, displayAccelerator } from '../accelerator.js';
+import { onSettingsToggled } from './board.js';
 
 export const settingsState = { shortcut: '', theme: 'system', offsetX: 0 };
 
@@ -16,6 +15,8 @@ let shortcutButton;
 let shortcutHint;
 let defaultHint = '';
 let autostart;
+// Brings the bar and the panel home after a reset (given at start-up).
+let returnHome = () => {};
 
 const $ = (id) => document.getElementById(id);
 
@@ -48,7 +49,6 @@ const ROWS = `
   <button type="button" id="reset" class="pill">Reset</button>
 </div>`;
 
-export const isSettingsOpen = () => Boolean(section && !section.hidden);
 export const isRecordingShortcut = () => recording;
 
 function showShortcut() {
@@ -68,11 +68,10 @@ export function applySettings(record) {
   showThemeMarks();
 }
 
-export function showSettings(open) {
+// The board opens and closes the view; opening shows the login item's state,
+// closing ends a shortcut recording.
+function settingsToggled(open) {
   if (!open && recording) cancelRecording();
-  const changed = section.hidden === open;
-  openSettingsSection(open);
-  if (changed) slideIn(visibleBoardElements());
   if (open) host.getAutostart().then((enabled) => { autostart.checked = Boolean(enabled); }, () => {});
 }
 
@@ -148,7 +147,9 @@ async function reset() {
   returnHome(from);
 }
 
-export function setupSettingsView() {
+export function setupSettingsView({ returnHome: home }) {
+  returnHome = home;
+  onSettingsToggled(settingsToggled);
   section = $('settings');
   if (!section.querySelector('.row')) section.insertAdjacentHTML('beforeend', ROWS);
   shortcutButton = $('shortcut');

@@ -1,262 +1,22 @@
-// Dragging with the pointer: cards to a new place in their list or onto the
-// other list's tab, and list rows inside a card or into another task card.
-// Rows are never moved by touching the editor's own elements while dragging:
-// a temporary style sheet slides them, and the document changes once, on drop.
+// Dragging list rows: inside their card, or, for tasks, into another task
+// card. Rows are never moved by touching the editor's own elements while
+// dragging: a temporary style sheet slides them, and the document changes
+// once, on drop.
 import { Fragment } from '@tiptap/pm/model';
-import { host } from './host.js';
-import { reducedMotion } from './motion.js';
-import { moveRows } from './editor/index.js';
-import { cardOfElement, isSearchOpen, moveCardToList } from './board.js';
+import { reducedMotion } from '../../motion.js';
+import { clamp } from '../../placement.js';
+import { moveRows } from '../../editor/index.js';
+import { dom } from '../../views/page.js';
+import { trackDrag, grabZoneRow, rowAt, selectorPath } from './track.js';
 
 const SETTLE_MS = 180;
 const ROW_EASING = 'cubic-bezier(0.2, 0.8, 0.2, 1)';
 const editors = new WeakMap(); // card element → its editor
+// Shows the list of a tab that a dragged task rests over (given at start-up).
 let showTab = () => {};
 
-const $ = (id) => document.getElementById(id);
-const clamp = (value, low, high) => Math.max(low, Math.min(value, high));
-
-// ---- Pointer drag tracking --------------------------------------------------
-
-function swallowNextClick() {
-  const swallow = (event) => {
-    event.preventDefault();
-    event.stopPropagation();
-    stop();
-  };
-  const stop = () => removeEventListener('click', swallow, true);
-  addEventListener('click', swallow, true);
-  setTimeout(stop, 0);
-}
-
-function autoscrollStep(y) {
-  const app = $('app');
-  const barBottom = $('bar').getBoundingClientRect().bottom;
-  if (y < barBottom) return;
-  if (y < barBottom + 48) app.scrollTop -= 12;
-  else if (y > innerHeight - 48) app.scrollTop += 12;
-}
-
-// Follows a press until release. Nothing happens until the pointer has
-// travelled `threshold` px; a press released before that is a plain click.
-export function trackDrag(down, threshold, { start, move, end }, verticalOnly = false, autoscroll = true) {
-  const { pointerId, clientX: x0, clientY: y0, target } = down;
-  let started = false;
-  const onMove = (event) => {
-    if (event.pointerId !== pointerId) return;
-    if (!started) {
-      const distance = verticalOnly
-        ? Math.abs(event.clientY - y0)
-        : Math.hypot(event.clientX - x0, event.clientY - y0);
-      if (distance < threshold) return;
-      started = true;
-      try {
-        target.setPointerCapture(pointerId);
-      } catch {
-        // The target may be gone already; the window still gets the moves.
-      }
-      document.body.classList.add('dragging');
-      start();
-    }
-    event.preventDefault();
-    if (autoscroll) autoscrollStep(event.clientY);
-    move(event.clientY, event.clientX);
-  };
-  const onUp = (event) => {
-    if (event.pointerId !== pointerId) return;
-    removeEventListener('pointermove', onMove);
-    removeEventListener('pointerup', onUp);
-    removeEventListener('pointercancel', onUp);
-    if (!started) return;
-    document.body.classList.remove('dragging');
-    swallowNextClick();
-    end();
-  };
-  addEventListener('pointermove', onMove);
-  addEventListener('pointerup', onUp);
-  addEventListener('pointercancel', onUp);
-}
-
-// ---- Grab zones --------------------------------------------------------------
-
-// The card's grip, or the head's margin left of the title.
-export function isCardGrabZone(element, x) {
-  if (element.closest?.('.card-grip')) return true;
-  if (!element.classList?.contains('card-head')) return false;
-  const title = element.querySelector('.card-title');
-  return Boolean(title) && x < title.getBoundingClientRect().left;
-}
-
-// The row whose grab zone (left of a task's checkbox, or a bullet or number)
-// is under the pointer, or null.
-export function grabZoneRow(editorRoot, element, x) {
-  if (element?.tagName !== 'LI' || !editorRoot.contains(element)) return null;
-  if (element.hasAttribute('data-checked')) {
-    const label = element.querySelector(':scope > label');
-    return label && x < label.getBoundingClientRect().left ? element : null;
-  }
-  return x < element.getBoundingClientRect().left ? element : null;
-}
-
-// The list item or task item that holds a row element: its position and node.
-export function rowAt(editor, element) {
-  if (!element?.isConnected || editor.isDestroyed) return null;
-  let $pos;
-  try {
-    $pos = editor.state.doc.resolve(editor.view.posAtDOM(element, 0));
-  } catch {
-    return null;
-  }
-  for (let depth = $pos.depth; depth > 0; depth--) {
-    const node = $pos.node(depth);
-    if (node.type.name === 'listItem' || node.type.name === 'taskItem') return { pos: $pos.before(depth), node };
-  }
-  return null;
-}
-
-// A selector for an element inside a card's editor, by position only.
-export function selectorPath(card, editorRoot, element) {
-  const steps = [];
-  for (let node = element; node && node !== editorRoot; node = node.parentElement) {
-    steps.unshift(`:nth-child(${[...node.parentElement.children].indexOf(node) + 1})`);
-  }
-  return [`.note[data-id="${CSS.escape(card.dataset.id)}"] .ProseMirror`, ...steps].join(' > ');
-}
-
-// ---- Card reordering ----------------------------------------------------------
-
-// The top of an element's layout box, ignoring any transform on it.
-function layoutTop(element) {
-  const parent = element.offsetParent;
-  return parent.getBoundingClientRect().top + parent.clientTop + element.offsetTop - parent.scrollTop;
-}
-
-// Moves an element in the DOM and lets its transform transition carry it
-// from where it was shown to its new place.
-function slide(element, relocate) {
-  const before = element.getBoundingClientRect().top;
-  relocate();
-  const delta = before - layoutTop(element);
-  if (!delta) return;
-  element.style.transition = 'none';
-  element.style.transform = `translateY(${delta}px)`;
-  void element.offsetHeight;
-  element.style.transition = '';
-  element.style.transform = '';
-}
-
-function clearCardDrag(card) {
-  card.classList.remove('lifted', 'over-target');
-  for (const property of ['position', 'left', 'top', 'width', 'transform-origin', 'translate']) {
-    card.style.removeProperty(property);
-  }
-}
-
-async function play(element, frames, options) {
-  if (reducedMotion()) return null;
-  const animation = element.animate(frames, { ...options, fill: 'forwards' });
-  await animation.finished.catch(() => {});
-  return animation;
-}
-
-export function makeReorderable(container, handle, { enabled, onReorder, dropTargetAt, onDropOnto }) {
-  container.addEventListener('pointerdown', (event) => {
-    if (event.button !== 0) return;
-    const grip = event.target.closest(handle);
-    if (!grip || !container.contains(grip) || enabled?.(event) === false) return;
-    const card = [...container.children].find((child) => child.contains(grip));
-    if (!card) return;
-    const origin = card.getBoundingClientRect();
-    const grab = { x: event.clientX - origin.left, y: event.clientY - origin.top };
-    const snapshot = [...container.children];
-    const slot = document.createElement('div');
-    slot.className = 'drop-slot';
-    let target = null;
-
-    const neighbour = (forward) => {
-      let node = forward ? slot.nextElementSibling : slot.previousElementSibling;
-      while (node === card) node = forward ? node.nextElementSibling : node.previousElementSibling;
-      return node;
-    };
-    const centre = (element) => layoutTop(element) + element.offsetHeight / 2;
-
-    trackDrag(event, 6, {
-      start() {
-        getSelection()?.removeAllRanges();
-        slot.style.height = `${origin.height}px`;
-        card.before(slot);
-        Object.assign(card.style, {
-          position: 'fixed',
-          left: `${origin.left}px`,
-          top: `${origin.top}px`,
-          width: `${origin.width}px`,
-          transformOrigin: `${grab.x}px ${grab.y}px`,
-          translate: '0px 0px',
-        });
-        card.classList.add('lifted');
-        document.body.append(card);
-      },
-      move(y, x) {
-        const next = dropTargetAt?.(x, y) ?? null;
-        if (next !== target) {
-          target?.classList.remove('drop-target');
-          next?.classList.add('drop-target');
-          target = next;
-          card.classList.toggle('over-target', Boolean(target));
-          slot.classList.toggle('collapsed', Boolean(target));
-        }
-        const dx = target ? x - grab.x - origin.left : 0;
-        card.style.translate = `${dx}px ${y - grab.y - origin.top}px`;
-        if (target) return;
-        const top = y - grab.y;
-        const bottom = top + origin.height;
-        for (let guard = container.children.length; guard > 0; guard--) {
-          const before = neighbour(false);
-          const after = neighbour(true);
-          if (before && top < centre(before)) slide(before, () => slot.after(before));
-          else if (after && bottom > centre(after)) slide(after, () => slot.before(after));
-          else break;
-        }
-      },
-      async end() {
-        const finish = (animation) => {
-          slot.replaceWith(card);
-          clearCardDrag(card);
-          animation?.cancel();
-        };
-        if (!card.isConnected) {
-          target?.classList.remove('drop-target');
-          slot.remove();
-          clearCardDrag(card);
-          return;
-        }
-        const style = getComputedStyle(card);
-        const from = { translate: card.style.translate, scale: style.scale, opacity: style.opacity };
-        if (target) {
-          const tab = target;
-          tab.classList.remove('drop-target');
-          const box = tab.getBoundingClientRect();
-          const to = {
-            translate: `${box.left + box.width / 2 - grab.x - origin.left}px ${box.top + box.height / 2 - grab.y - origin.top}px`,
-            scale: 0.05,
-            opacity: 0,
-          };
-          tab.classList.add('received');
-          setTimeout(() => tab.classList.remove('received'), 500);
-          const animation = await play(card, [from, to], { duration: 300, easing: 'cubic-bezier(0.55, 0, 0.75, 0.2)' });
-          finish(animation);
-          onDropOnto(card, tab);
-          return;
-        }
-        const place = slot.getBoundingClientRect();
-        const to = { translate: `${place.left - origin.left}px ${place.top - origin.top}px`, scale: 1, opacity: 1 };
-        const animation = await play(card, [from, to], { duration: 220, easing: 'cubic-bezier(0.2, 0.9, 0.3, 1.15)' });
-        finish(animation);
-        const order = [...container.children];
-        if (order.length !== snapshot.length || order.some((child, i) => child !== snapshot[i])) onReorder();
-      },
-    }, true, true);
-  });
+export function setupRowDrag({ showTab: show }) {
+  showTab = show;
 }
 
 // ---- Moving rows between cards --------------------------------------------------
@@ -377,7 +137,7 @@ function rowDrag(event, card, editor, row) {
   }
   const count = last - first + 1;
   const crossCard = row.hasAttribute('data-checked') && card.classList.contains('tasks');
-  const app = $('app');
+  const { app } = dom;
   const pressX = event.clientX;
   const pressY = event.clientY;
   const cardBoxAtPress = card.getBoundingClientRect();
@@ -596,31 +356,5 @@ export function attachRowDrag({ el: card, editor }) {
     if (!row || !rowAt(editor, row)) return;
     event.preventDefault();
     rowDrag(event, card, editor, row);
-  });
-}
-
-// ---- Wiring --------------------------------------------------------------------------
-
-// The board's hook for a row drag that rests over a tab.
-export function setShowTab(hook) {
-  showTab = hook;
-}
-
-// Makes a list container's cards reorderable by their grab zones.
-export function attachListReorder(container, list) {
-  makeReorderable(container, '.card-head', {
-    enabled: (event) => !isSearchOpen() && isCardGrabZone(event.target, event.clientX),
-    onReorder: () => {
-      const ids = [...container.children].map((child) => child.dataset.id);
-      host.setOrder(list, ids).catch((error) => console.error('reorder failed', error));
-    },
-    dropTargetAt: (x, y) => {
-      if (isSearchOpen() || y > $('bar').getBoundingClientRect().bottom + 16) return null;
-      return document.querySelector(`.tab:not([data-list="${list}"])`);
-    },
-    onDropOnto: (element, tab) => {
-      const card = cardOfElement(element);
-      if (card) moveCardToList(card, tab.dataset.list);
-    },
   });
 }

@@ -1,11 +1,13 @@
 // What the user does to a card other than dragging it: its colour palette,
 // folding its body away, where a click on the card puts the caret, following,
 // copying or removing links, and ticking task checkboxes.
-import { host } from './host.js';
-import { reducedMotion } from './motion.js';
-import { requestBounds } from './panel.js';
-import { removeLinkAt, celebrateCheck, shakeUncheck } from './editor/index.js';
-import { cardChanged, cards, focusTitle, parkFocus } from './board.js';
+import { host } from '../host.js';
+import { reducedMotion } from '../motion.js';
+import { celebrateCheck, focusEditor, removeLinkAt, shakeUncheck } from '../editor/index.js';
+import { isRegistered } from '../cards/records.js';
+import { cardChanged } from '../cards/saving.js';
+import { focusTitle, parkFocus } from '../views/card-focus.js';
+import { requestBounds } from './panel/bounds.js';
 
 let pendingLink = null;
 
@@ -135,7 +137,8 @@ function wirePointer(card) {
     }
     if (event.button !== 0 || event.target.closest('.ProseMirror, .card-head')) return;
     event.preventDefault();
-    card.editor.commands.focus('end');
+    // At once: keys that follow the press must find the caret it placed.
+    focusEditor(card.editor, 'end');
   });
   head.addEventListener('click', (event) => {
     if (event.target.closest('.card-grip')) {
@@ -179,7 +182,7 @@ function wireLinks(card) {
 function linkMenuChosen(action) {
   const link = pendingLink;
   pendingLink = null;
-  if (!link || cards.get(link.card.id) !== link.card) return;
+  if (!link || !isRegistered(link.card)) return;
   const { editor } = link.card;
   editor.commands.setTextSelection(editor.state.selection.to);
   if (action === 'open') host.openUrl(link.url).catch(() => {});

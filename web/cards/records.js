@@ -1,0 +1,53 @@
+// The card records the page shows, one per card id, in the order they were
+// added. A record holds the card as its file says it (id, list, kind, front
+// matter) and what the page has done with it since (saved, dirty, the pending
+// autosave). The views give each record its elements and editor; nothing here
+// touches the page's elements.
+import { detectKind, parseCard } from '../card-format.js';
+
+export const LISTS = ['today', 'someday'];
+
+const registry = new Map();
+
+export const allCards = () => [...registry.values()];
+export const cardById = (id) => registry.get(id) ?? null;
+export const isRegistered = (card) => registry.get(card.id) === card;
+
+export function register(card) {
+  registry.set(card.id, card);
+}
+
+export function unregister(card) {
+  if (!isRegistered(card)) return false;
+  registry.delete(card.id);
+  return true;
+}
+
+export function newCardId() {
+  if (crypto.randomUUID) return crypto.randomUUID();
+  const bytes = crypto.getRandomValues(new Uint8Array(16));
+  bytes[6] = (bytes[6] & 0x0f) | 0x40;
+  bytes[8] = (bytes[8] & 0x3f) | 0x80;
+  const hex = [...bytes].map((byte) => byte.toString(16).padStart(2, '0')).join('');
+  return `${hex.slice(0, 8)}-${hex.slice(8, 12)}-${hex.slice(12, 16)}-${hex.slice(16, 20)}-${hex.slice(20)}`;
+}
+
+// A record for a stored card, not registered yet. `title` is the title text
+// until the view replaces it by the title element; `pendingBody` holds the
+// body as stored until the card's editor is built (`liveEditor`).
+export function cardRecord(stored, { saved = true, kind } = {}) {
+  const { meta, front, title, body } = parseCard(stored.content ?? '');
+  return {
+    id: stored.id,
+    kind: kind ?? detectKind(body),
+    meta,
+    front,
+    list: stored.list === 'someday' ? 'someday' : 'today',
+    title,
+    saved,
+    dirty: false,
+    timer: null,
+    pendingBody: body,
+    liveEditor: null,
+  };
+}

@@ -1,0 +1,31 @@
+// Search: the query typed into the bar's search field and which cards match
+// it. The board decides what the open search shows.
+import { dom } from './page.js';
+
+let query = '';
+
+export const isSearchOpen = () => !dom.search.hidden;
+export const searchQuery = () => query.trim().toLowerCase();
+
+// Shows or hides the field in place of the tabs; a closed search forgets its query.
+export function showSearchField(open) {
+  dom.search.hidden = !open;
+  dom.tabs.hidden = open;
+  if (open) return;
+  query = '';
+  dom.search.value = '';
+}
+
+// The query follows the field; `changed` redraws what depends on it.
+export function followSearchField(changed) {
+  dom.search.addEventListener('input', () => {
+    query = dom.search.value;
+    changed();
+  });
+}
+
+// Plain lower-case substring search over the title and the body's text.
+export function cardMatches(card, lowerQuery) {
+  const body = card.liveEditor?.getText() ?? card.pendingBody;
+  return `${card.title.textContent} ${body}`.toLowerCase().includes(lowerQuery);
+}

@@ -4,6 +4,8 @@ set(DRIFTPOCKET_PRODUCT_NAME "Driftpocket" CACHE STRING "Product name")
 set(DRIFTPOCKET_BUNDLE_ID "app.driftpocket.Driftpocket" CACHE STRING "Bundle identifier; names the data folder")
 set(DRIFTPOCKET_WEBSITE "https://driftpocket.app" CACHE STRING "Product web site")
 set(DRIFTPOCKET_FEEDBACK_MAIL "feedback@driftpocket.app" CACHE STRING "Feedback mail address")
+set(DRIFTPOCKET_MAINTAINER "The ${DRIFTPOCKET_PRODUCT_NAME} developers <${DRIFTPOCKET_FEEDBACK_MAIL}>"
+    CACHE STRING "Maintainer named by the Debian package")
 set(DRIFTPOCKET_ISSUES_URL "https://driftpocket.app/issues" CACHE STRING "Where users report problems")
 set(DRIFTPOCKET_UPDATE_ENDPOINTS "https://driftpocket.app/releases/{{target}}/{{arch}}/latest.json"
     CACHE STRING "Update manifest endpoints, separated by semicolons")

@@ -21,4 +21,8 @@ std::optional<std::string> bundle_kind() {
   return kind;
 }
 
+bool installed_by_package_manager(const std::optional<std::string>& kind) {
+  return kind == package_manager_kind;
+}
+
 }  // namespace dp::updates

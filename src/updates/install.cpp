@@ -9,6 +9,7 @@
 #include <chrono>
 #include <system_error>
 
+#include "updates/bundle_kind.h"
 #include "updates/unpack.h"
 
 extern char** environ;
@@ -64,7 +65,8 @@ Result<fs::path> staging_path(const Installation& installation) {
 
 // The package holds one folder: the new installation, with the program in it.
 Result<fs::path> unpacked_installation(const fs::path& staging, const Installation& installation) {
-  auto wrong = fail("the update package does not hold a " + installation.program + " installation folder");
+  auto wrong = fail("the update package does not hold a " + installation.program.filename().string() +
+                    " installation folder");
   std::error_code error;
   std::optional<fs::path> found;
   for (const auto& item : fs::directory_iterator(staging, error)) {
@@ -127,10 +129,25 @@ Result<void> swap_in_with_rights(const fs::path& unpacked, const fs::path& targe
   return fail("Failed to move the new app into place");
 }
 
+Installation installation_of(const fs::path& executable, std::optional<std::string> bundle_kind) {
+  Installation installation;
+  installation.folder = executable.parent_path();
+  installation.program = executable.filename();
+  if (installation.folder.filename() == "bin") {
+    installation.program = "bin" / installation.program;
+    installation.folder = installation.folder.parent_path();
+  }
+  installation.bundle_kind = std::move(bundle_kind);
+  return installation;
+}
+
 Result<void> install_package(std::string_view package, const Installation& installation) {
   if (!installation.bundle_kind)
     return fail("This copy runs from its build folder, not from an installation, so it is not replaced. "
                 "Install a release package to receive updates.");
+  // Its files belong to the package manager (and its folder is /usr).
+  if (installed_by_package_manager(installation.bundle_kind))
+    return fail("This copy was installed by the system's package manager; update it from there.");
   std::error_code error;
   if (!fs::is_directory(installation.folder, error))
     return fail("the installation folder " + installation.folder.string() + " was not found");

@@ -12,8 +12,8 @@
 namespace dp::updates {
 
 struct Installation {
-  std::filesystem::path folder;  // the install folder: the program with its resources
-  std::string program;           // the program's file name inside it
+  std::filesystem::path folder;   // the install folder: the program with its resources
+  std::filesystem::path program;  // the program's path inside it
   // Set by the packaging step; a build run from its build folder has none
   // and is never replaced.
   std::optional<std::string> bundle_kind;
@@ -21,6 +21,10 @@ struct Installation {
   // writable; the command follows as separate arguments.
   std::vector<std::string> elevate{"pkexec"};
 };
+
+// The installation a program at `executable` belongs to: the folder above
+// bin/ when the program sits in one (the install tree), else its own folder.
+Installation installation_of(const std::filesystem::path& executable, std::optional<std::string> bundle_kind);
 
 // Unpacks the (already verified) package next to the installation and swaps
 // it in. When anything fails the running installation is left as it was.

@@ -10,6 +10,7 @@
 #include "settings/app.h"
 #include "notes/files.h"
 #include "platform/platform.h"
+#include "updates/bundle_kind.h"
 
 namespace fs = std::filesystem;
 
@@ -33,6 +34,14 @@ auto without_exceptions(Call&& call) -> decltype(call()) {
   } catch (const std::exception& error) {
     return fail(error.what());
   }
+}
+
+// The news of a release: its version, what to do about it, its notes.
+std::string available_text(const Release& release, std::string_view running, std::string_view advice = {}) {
+  std::string text = "Driftpocket " + release.version_text + " is available — you have " + std::string(running) + ".";
+  if (!advice.empty()) text += "\n\n" + std::string(advice);
+  if (release.notes && !trim(*release.notes).empty()) text += "\n\n" + *release.notes;
+  return text;
 }
 
 std::uint64_t seconds_since_epoch(TimePoint time) {
@@ -96,9 +105,9 @@ void UpdateFlow::check(bool manual) {
 
 void UpdateFlow::offer(const Release& release, bool manual) {
   if (!manual && postponed_.get() == release.version_text) return;
+  if (settings_.package_managed) return announce(release);
 
-  std::string text = "Driftpocket " + release.version_text + " is available — you have " + settings_.version + ".";
-  if (release.notes && !trim(*release.notes).empty()) text += "\n\n" + *release.notes;
+  std::string text = available_text(release, settings_.version);
   if (!platform_.ask("Update available", text, "Install and Relaunch", "Later")) {
     postponed_.set(release.version_text);
     return;
@@ -110,6 +119,17 @@ void UpdateFlow::offer(const Release& release, bool manual) {
     return;
   }
   hooks_.quit_and_relaunch();
+}
+
+// The package manager owns the installed files, so there is nothing to
+// install from here. Background checks then stay silent about this version
+// for the rest of the run, as after "Later".
+void UpdateFlow::announce(const Release& release) {
+  postponed_.set(release.version_text);
+  platform_.show_message(DialogStyle::info, "Update available",
+                         available_text(release, settings_.version,
+                                        "Driftpocket was installed by your system's package manager: update it "
+                                        "there, with your software updater or \"sudo apt upgrade\"."));
 }
 
 void UpdateFlow::record_check_time() {
@@ -131,7 +151,9 @@ std::shared_ptr<UpdateFlow> flow_of(App& app, std::function<void()> quit_and_rel
     hooks.data_folder = [] { return notes::app_data_folder(); };
     hooks.quit_and_relaunch = std::move(quit_and_relaunch);
     app.updates = std::make_shared<UpdateFlow>(
-        app.platform, std::move(updater), FlowSettings{std::string(config::version), std::string(config::website)},
+        app.platform, std::move(updater),
+        FlowSettings{std::string(config::version), std::string(config::website),
+                     installed_by_package_manager(bundle_kind())},
         std::move(hooks));
   }
   return app.updates;

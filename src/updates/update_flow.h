@@ -39,6 +39,9 @@ Seconds wait_before_check(std::optional<std::uint64_t> last_check, TimePoint now
 struct FlowSettings {
   std::string version;  // the running version
   std::string website;  // offered when an install fails
+  // Installed by the system's package manager: a newer release is only
+  // announced, and the user updates through the package manager.
+  bool package_managed = false;
 };
 
 // What the flow needs from around it; tests put in their own.
@@ -60,6 +63,7 @@ class UpdateFlow {
 
  private:
   void offer(const Release& release, bool manual);
+  void announce(const Release& release);
   void record_check_time();
 
   Platform& platform_;

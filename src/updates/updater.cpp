@@ -107,11 +107,7 @@ Target running_target() {
 Result<Installation> running_installation() {
   auto executable = os::executable_path();
   if (!executable) return executable.failure();
-  Installation installation;
-  installation.folder = executable->parent_path();
-  installation.program = executable->filename().string();
-  installation.bundle_kind = bundle_kind();
-  return installation;
+  return installation_of(*executable, bundle_kind());
 }
 
 }  // namespace dp::updates

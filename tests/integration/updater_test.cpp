@@ -118,9 +118,8 @@ class UpdaterTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_GT(server->port, 0);
     place = make_temp_folder("driftpocket-install");
-    installation.folder = place / "driftpocket";
-    installation.program = "driftpocket";
-    installation.bundle_kind = "tarball";
+    // The install tree as `cmake --install` lays it out: the program in bin/.
+    installation = installation_of(place / "driftpocket" / "bin" / "driftpocket", "tarball");
     install_program(installation.folder, "1.0.0");
   }
   void TearDown() override { fs::remove_all(place); }
@@ -128,8 +127,9 @@ class UpdaterTest : public ::testing::Test {
   // A stand-in for the installed program: a script that says its version.
   static void install_program(const fs::path& folder, const std::string& version) {
     fs::create_directories(folder / "share");
-    write_file(folder / "driftpocket", "#!/bin/sh\necho " + version + "\n");
-    fs::permissions(folder / "driftpocket", fs::perms::owner_all);
+    fs::create_directories(folder / "bin");
+    write_file(folder / "bin" / "driftpocket", "#!/bin/sh\necho " + version + "\n");
+    fs::permissions(folder / "bin" / "driftpocket", fs::perms::owner_all);
     write_file(folder / "share" / "version.txt", version);
   }
 
@@ -159,7 +159,8 @@ class UpdaterTest : public ::testing::Test {
   static std::string package(const std::string& version) {
     return TarBuilder()
         .folder("driftpocket")
-        .file("driftpocket/driftpocket", "#!/bin/sh\necho " + version + "\n", 0755)
+        .folder("driftpocket/bin")
+        .file("driftpocket/bin/driftpocket", "#!/bin/sh\necho " + version + "\n", 0755)
         .folder("driftpocket/share")
         .file("driftpocket/share/version.txt", version)
         .finish();
@@ -307,7 +308,7 @@ TEST_F(UpdaterTest, InstallsASignedPackageInPlaceOfTheFolder) {
   ASSERT_TRUE(installed) << installed.error();
 
   EXPECT_EQ(read_file(installation.folder / "share" / "version.txt"), "2.0.0");
-  EXPECT_EQ(run_process({(installation.folder / "driftpocket").string()}).output, "2.0.0\n");
+  EXPECT_EQ(run_process({(installation.folder / "bin" / "driftpocket").string()}).output, "2.0.0\n");
   // No staging or old copy is left beside it.
   EXPECT_EQ(names_in_place(), std::vector<std::string>{"driftpocket"});
   EXPECT_NE(read_file(server->log).find(R"("accept":"application/octet-stream")"), std::string::npos);
@@ -392,7 +393,7 @@ TEST_F(UpdaterTest, InstallAndRelaunchRunsTheNewVersion) {
   auto manifest = publish("relaunch", bytes, bytes);
 
   RelaunchingPlatform platform;
-  platform.program = installation.folder / "driftpocket";
+  platform.program = installation.folder / "bin" / "driftpocket";
   App app(platform);
   fs::path data = place / "data";
   fs::create_directories(data);

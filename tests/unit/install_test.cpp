@@ -4,6 +4,7 @@
 
 #include "support/process.h"
 #include "support/signing_key.h"
+#include "support/tar_builder.h"
 #include "support/temp_home.h"
 #include "updates/install.h"
 
@@ -89,6 +90,38 @@ TEST_F(RightsTest, ARefusalOrFailureLeavesTheOldFolder) {
   auto missing = swap_in_with_rights(unpacked, target, {"/nonexistent/pkexec"});
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error(), "Failed to move the new app into place (/nonexistent/pkexec: No such file or directory)");
+}
+
+TEST(InstallationTest, TheInstallTreeIsTheFolderAboveBin) {
+  const std::tuple<const char*, const char*, const char*> cases[] = {
+      {"/opt/driftpocket/bin/driftpocket", "/opt/driftpocket", "bin/driftpocket"},
+      {"/home/a/Apps/driftpocket/driftpocket", "/home/a/Apps/driftpocket", "driftpocket"},
+      {"/home/a/binaries/driftpocket", "/home/a/binaries", "driftpocket"},
+  };
+  for (const auto& [executable, folder, program] : cases) {
+    auto installation = installation_of(executable, "tarball");
+    EXPECT_EQ(installation.folder, folder) << executable;
+    EXPECT_EQ(installation.program, program) << executable;
+    EXPECT_EQ(installation.bundle_kind, "tarball") << executable;
+  }
+}
+
+TEST_F(RightsTest, APackageManagedCopyIsNeverReplaced) {
+  // Under /usr the install tree is the whole system's; even a valid package
+  // must not be swapped in, with or without rights.
+  auto installation = installation_of(target / "bin" / "driftpocket", "deb");
+  installation.elevate = elevator("touch '" + log.string() + "'\nexec \"$@\"\n");
+  auto package = testing::TarBuilder()
+                     .folder("driftpocket")
+                     .folder("driftpocket/bin")
+                     .file("driftpocket/bin/driftpocket", "#!/bin/sh\n", 0755)
+                     .finish();
+  auto installed = install_package(package, installation);
+  ASSERT_FALSE(installed);
+  EXPECT_EQ(installed.error(), "This copy was installed by the system's package manager; update it from there.");
+  EXPECT_EQ(read_file(target / "version"), "1");
+  EXPECT_EQ(std::distance(fs::directory_iterator(place), {}), 1);
+  EXPECT_FALSE(fs::exists(log));
 }
 
 }  // namespace

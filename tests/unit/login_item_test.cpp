@@ -30,6 +30,8 @@ TEST_F(LoginItem, EnableWritesAnAutostartEntryForThisProgramAndDisableRemovesIt)
   auto text = read(entry);
   EXPECT_NE(text.find("[Desktop Entry]\nType=Application\nName=Driftpocket\n"), std::string::npos) << text;
   EXPECT_NE(text.find("\nExec=\"" + fs::read_symlink("/proc/self/exe").string() + "\"\n"), std::string::npos) << text;
+  // Run from a build folder, with no icon installed beside it: the theme's icon by name.
+  EXPECT_NE(text.find("\nIcon=app.driftpocket.Driftpocket\n"), std::string::npos) << text;
   EXPECT_TRUE(*os::login_item_enabled());
 
   ASSERT_TRUE(os::set_login_item(true));  // enabling again rewrites the same entry

@@ -279,6 +279,40 @@ TEST_F(UpdateFlowTest, AnUpdaterThatThrowsIsReportedLikeAFailure) {
   EXPECT_EQ(last_check(), "1765760000");
 }
 
+TEST_F(UpdateFlowTest, APackageManagedCopyOnlyTellsWhereToUpdate) {
+  UpdateFlow packaged(platform, updater, {"1.0.0", "https://driftpocket.app", true},
+                      {[this]() -> Result<fs::path> { return data; }, [this] { ++relaunches; }, [this] { return now; }});
+  const std::string advice =
+      "Driftpocket was installed by your system's package manager: update it there, with your software updater or "
+      "\"sudo apt upgrade\".";
+  updater->found = std::optional<Release>(release("1.1.0", "- Faster search"));
+  platform.answers = {true, true, true};  // would install, were it asked
+
+  packaged.check(false);
+  packaged.check(false);  // the same version again: silent for the rest of the run
+  packaged.check(true);   // a manual check always answers
+  EXPECT_EQ(platform.dialogs,
+            (std::vector<Dialog>{
+                {"info", "Update available",
+                 "Driftpocket 1.1.0 is available — you have 1.0.0.\n\n" + advice + "\n\n- Faster search"},
+                {"info", "Update available",
+                 "Driftpocket 1.1.0 is available — you have 1.0.0.\n\n" + advice + "\n\n- Faster search"}}));
+
+  updater->found = std::optional<Release>(release("1.2.0"));
+  packaged.check(false);
+  ASSERT_EQ(platform.dialogs.size(), 3u) << "a newer version is announced again";
+  EXPECT_EQ(platform.dialogs[2].text, "Driftpocket 1.2.0 is available — you have 1.0.0.\n\n" + advice);
+  EXPECT_TRUE(updater->install_calls.empty());
+  EXPECT_EQ(relaunches, 0);
+  EXPECT_EQ(last_check(), "1765760000");
+
+  updater->found = std::optional<Release>();
+  platform.dialogs.clear();
+  packaged.check(true);
+  EXPECT_EQ(platform.dialogs,
+            (std::vector<Dialog>{{"info", "You're up to date", "Driftpocket 1.0.0 is the newest version."}}));
+}
+
 TEST_F(UpdateFlowTest, ACheckWhileAnotherRunsIsDropped) {
   updater->found = std::optional<Release>(release("1.1.0"));
   updater->hold_check = true;

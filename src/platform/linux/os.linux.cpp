@@ -44,6 +44,21 @@ Result<fs::path> autostart_entry() {
   return config / "autostart" / (std::string(config::bundle_id) + ".desktop");
 }
 
+// A value written as a desktop entry string, with its escapes.
+std::string desktop_string(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\t': out += "\\t"; break;
+      case '\r': out += "\\r"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
 // One argument of a desktop entry's Exec value: double-quoted with the
 // characters special inside quotes escaped, "%" doubled so it is no field
 // code, and then written as a desktop entry string, whose own escapes apply
@@ -56,17 +71,18 @@ std::string desktop_exec_argument(const std::string& path) {
     quoted += c;
   }
   quoted += '"';
-  std::string out;
-  for (char c : quoted) {
-    switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\t': out += "\\t"; break;
-      case '\r': out += "\\r"; break;
-      default: out += c;
-    }
-  }
-  return out;
+  return desktop_string(quoted);
+}
+
+// The application icon installed with the program (prefix/bin/driftpocket
+// beside prefix/share/icons), by its path: a prefix such as a tarball's folder
+// is no icon theme folder. Else the icon's name, for a theme to find.
+std::string autostart_icon(const fs::path& executable) {
+  auto icon = executable.parent_path().parent_path() / "share" / "icons" / "hicolor" / "scalable" / "apps" /
+              (std::string(config::bundle_id) + ".svg");
+  std::error_code error;
+  if (executable.parent_path().filename() == "bin" && fs::is_regular_file(icon, error)) return icon.string();
+  return std::string(config::bundle_id);
 }
 
 }  // namespace
@@ -139,7 +155,8 @@ Result<void> set_login_item(bool enabled) {
   if (error) return fail(error);
   std::ostringstream text;
   text << "[Desktop Entry]\nType=Application\nName=" << config::product_name
-       << "\nExec=" << desktop_exec_argument(executable->string()) << "\nTerminal=false\n"
+       << "\nExec=" << desktop_exec_argument(executable->string()) << "\nIcon=" << desktop_string(autostart_icon(*executable))
+       << "\nTerminal=false\n"
        << "X-GNOME-Autostart-enabled=true\n";
   std::ofstream out(*entry, std::ios::binary | std::ios::trunc);
   if (!out) return fail_errno();

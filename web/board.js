@@ -716,4 +716,5 @@ export async function start() {
   placeTabIndicator(false);
   animateShow();
   document.body.dataset.board = 'ready';
+  performance.mark('board-ready');
 }

@@ -9,7 +9,9 @@
 //        add 3000 for the largest board), IDLE_TIMEOUT (s, default 180),
 //        KEYS (real key presses per board, default 12), STORE_CARDS (cards in
 //        the folder for save_note and list_notes, default 10000),
-//        JSON=path (also writes every run's figures there)
+//        PARTS (default "boards,keystroke,store": which of the runs below to
+//        make; the floor always runs), JSON=path (also writes every run's
+//        figures there)
 //
 // Figures, per board of N cards in the open list:
 //   process start → first paint, and → board ready; total PSS after start;
@@ -21,7 +23,8 @@
 // save_note of a 1 KiB card and list_notes (with the page receiving the
 // answer) with 10 and STORE_CARDS cards in the folder, against reading the
 // same files plainly; wake-ups a second of the hidden, idle host.
-import { mkdir, readFile, readdir, writeFile } from 'node:fs/promises';
+import { readFileSync, readdirSync } from 'node:fs';
+import { mkdir, readFile, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { call, panelWindow, startDesktop, startProgram, waitFor } from '../e2e/desktop.mjs';
 import {
@@ -33,6 +36,7 @@ const boards = (process.env.CARDS ?? '10,50,300,1000').split(',').map(Number);
 const idleTimeout = Number(process.env.IDLE_TIMEOUT ?? 180) * 1000;
 const keyPresses = Number(process.env.KEYS ?? 12);
 const storeCards = Number(process.env.STORE_CARDS ?? 10000);
+const parts = new Set((process.env.PARTS ?? 'boards,keystroke,store').split(','));
 const floorProgram = process.env.DRIFTPOCKET_FLOOR;
 if (!floorProgram) throw new Error('DRIFTPOCKET_FLOOR names the floor program (out/dev/tests/webkit_floor)');
 
@@ -271,13 +275,13 @@ async function storeAndWakeUpRun() {
         })();`, command, args, times);
     const content = `# Saved\n\n${'A line of words in a card that is saved. '.repeat(25)}`.slice(0, 1024);
     const save = { id: 'card-00001', list: 'today', content };
-    const plainRead = async () => {
+    // The floor: the same files read one after the other, nothing else.
+    const plainRead = () => {
       const took = [];
       for (let i = 0; i < 5; i++) {
         const start = performance.now();
         const folder = join(desktop.dataFolder, 'notes', 'today');
-        const names = await readdir(folder);
-        for (const name of names) await readFile(join(folder, name), 'utf8');
+        for (const name of readdirSync(folder)) readFileSync(join(folder, name), 'utf8');
         took.push(performance.now() - start);
       }
       return median(took);
@@ -286,13 +290,13 @@ async function storeAndWakeUpRun() {
       bridge: await timed('get_settings', {}, 30),
       save: await timed('save_note', save, 30),
       list: await timed('list_notes', {}, 10),
-      plainRead: await plainRead(),
+      plainRead: plainRead(),
     };
     await seed(desktop.dataFolder, storeCards);
     const large = {
       save: await timed('save_note', save, 30),
       list: await timed('list_notes', {}, 5),
-      plainRead: await plainRead(),
+      plainRead: plainRead(),
     };
 
     await call(app.driver, 'hide_panel');
@@ -311,12 +315,12 @@ async function storeAndWakeUpRun() {
 const all = { floor: [], boards: Object.fromEntries(boards.map((n) => [n, []])), keystroke: [], store: [] };
 for (let run = 0; run < runs; run++) {
   all.floor.push(await floorRun());
-  for (const count of boards) {
+  for (const count of parts.has('boards') ? boards : []) {
     all.boards[count].push(await boardRun(count));
     console.error(`run ${run + 1}: ${count} cards`, JSON.stringify(all.boards[count].at(-1)));
   }
-  all.keystroke.push(await keystrokeScriptRun());
-  all.store.push(await storeAndWakeUpRun());
+  if (parts.has('keystroke')) all.keystroke.push(await keystrokeScriptRun());
+  if (parts.has('store')) all.store.push(await storeAndWakeUpRun());
   console.error(`run ${run + 1} done`);
 }
 if (process.env.JSON) await writeFile(process.env.JSON, JSON.stringify(all, null, 2));
@@ -332,29 +336,29 @@ const board = (count, pick) => of(all.boards[count], pick);
 const ms = (value) => (Number.isNaN(value) ? '–' : `${Math.round(value)} ms`);
 const ratio = (value, base) => `${(value / base).toFixed(2)}×`;
 
-const lines = [
-  `| Figure | Value | Against |`,
-  `|---|---|---|`,
+const lines = [`| Figure | Value | Against |`, `|---|---|---|`];
+if (parts.has('boards')) lines.push(
   `| Start to first paint, ${smallest} cards | ${ms(board(smallest, (r) => r.firstPaint))} | floor ${ms(floor.firstPaint)}: ${ratio(board(smallest, (r) => r.firstPaint), floor.firstPaint)} |`,
   `| Total PSS after start, ${smallest} cards | ${mb(board(smallest, (r) => r.pss))} MB | floor ${mb(floor.pss)} MB: ${ratio(board(smallest, (r) => r.pss), floor.pss)} |`,
-];
+);
 const base = board(boards.includes(50) ? 50 : smallest, (r) => r.webAnonymous);
-for (const count of boards) {
+for (const count of parts.has('boards') ? boards : []) {
   const idle = all.boards[count].every((r) => r.idle) ? '' : ` (not idle within ${idleTimeout / 1000} s)`;
   lines.push(
     `| Board ready, ${count} cards | ${ms(board(count, (r) => r.ready))} | first paint ${ms(board(count, (r) => r.firstPaint))} |`,
     `| Web process when idle, ${count} cards | ${mb(board(count, (r) => r.webRss))} MB RSS, ${mb(board(count, (r) => r.webAnonymous))} MB anonymous | ${ratio(board(count, (r) => r.webAnonymous), base)} the ${boards.includes(50) ? 50 : smallest}-card figure; floor ${mb(floor.webAnonymous)} MB |`,
     `| Web-process CPU from start until idle, ${count} cards | ${board(count, (r) => r.webCpuSeconds).toFixed(1)} s${idle} | |`,
-    `| Keystroke to paint, ${count} cards (real keys) | ${ms(board(count, (r) => r.keyFromPress))} from the press, ${ms(board(count, (r) => r.keyFromKeydown))} from keydown | ${ms(board(count, (r) => r.keyFromPress) - board(smallest, (r) => r.keyFromPress))} more than ${smallest} cards |`,
+    `| Keystroke to paint, ${count} cards (real keys) | ${ms(board(count, (r) => r.keyFromPress))} from the press, ${ms(board(count, (r) => r.keyFromKeydown))} from keydown | ${ms(board(count, (r) => r.keyFromKeydown) - board(smallest, (r) => r.keyFromKeydown))} more than ${smallest} cards, from keydown |`,
   );
 }
-for (const rows of [1, 200, 400])
+for (const rows of parts.has('keystroke') ? [1, 200, 400] : [])
   lines.push(`| Script time per keystroke, card of ${rows} rows | ${of(all.keystroke, (r) => r[rows]).toFixed(1)} ms | |`);
 const store = (size, pick) => of(all.store, (r) => pick(r[size]));
-lines.push(
+if (parts.has('store')) lines.push(
   `| save_note of 1 KiB, 10 / ${storeCards} cards | ${store('small', (s) => s.save).toFixed(2)} / ${store('large', (s) => s.save).toFixed(2)} ms | bridge round trip ${store('small', (s) => s.bridge).toFixed(2)} ms |`,
   `| list_notes with the answer in the page, 10 / ${storeCards} cards | ${store('small', (s) => s.list).toFixed(1)} / ${store('large', (s) => s.list).toFixed(1)} ms | plain read ${store('large', (s) => s.plainRead).toFixed(1)} ms: ${ratio(store('large', (s) => s.list), store('large', (s) => s.plainRead))} |`,
   `| Wake-ups of the hidden, idle host | ${of(all.store, (r) => r.wakeUps.perSecond)} a second | by thread (last run): ${JSON.stringify(all.store.at(-1).wakeUps.byThread)} |`,
 );
 console.log(`\nMedians of ${runs} runs; load average ${(await readFile('/proc/loadavg', 'utf8')).split(' ').slice(0, 3).join(' ')}\n`);
+lines.push(`| Floor | first paint ${ms(floor.firstPaint)}, PSS ${mb(floor.pss)} MB, web process ${mb(floor.webAnonymous)} MB anonymous | |`);
 console.log(lines.join('\n'));

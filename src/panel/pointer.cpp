@@ -76,7 +76,12 @@ void PointerWatcher::tick() {
 }
 
 void start_pointer_watcher(App& app) {
-  app.platform.run_periodically(watcher_period, [watcher = std::make_shared<PointerWatcher>(app)] { watcher->tick(); });
+  app.platform.run_periodically(watcher_period, [&app, watcher = std::make_shared<PointerWatcher>(app)] {
+    // Nothing changes while the panel is hidden, so the thread sleeps until
+    // it is shown; its memory carries over to the next show.
+    app.state->panel_on_screen.wait_open();
+    watcher->tick();
+  });
 }
 
 }  // namespace dp::panel

@@ -28,7 +28,8 @@ CursorShape cursor_for(std::string_view name);
 bool over_content(const ContentBounds& bounds, double x, double y, double w, double h);
 
 // The watcher's memory and one look at the pointer; start_pointer_watcher
-// runs tick() every 40 ms on a thread of its own.
+// runs tick() every 40 ms on a thread of its own while the panel is on
+// screen, and parks that thread while it is hidden.
 class PointerWatcher {
  public:
   explicit PointerWatcher(App& app) : app_(app) {}
@@ -40,7 +41,8 @@ class PointerWatcher {
   std::optional<std::pair<std::int32_t, std::int32_t>> last_hover_;
 };
 
-// Starts the pointer watcher; it runs until the process ends.
+// Starts the pointer watcher; it runs until the process ends, asleep
+// whenever the panel is hidden.
 void start_pointer_watcher(App& app);
 
 }  // namespace dp::panel

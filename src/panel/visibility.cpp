@@ -28,6 +28,7 @@ void show_panel(App& app) {
   ++app.state->hide_generation;
   platform.show_panel_window();
   platform.focus_panel_window();
+  app.state->panel_on_screen.open();
   if (!already) platform.emit("panel-shown", nullptr);
 }
 
@@ -51,6 +52,7 @@ void complete_hide(App& app) {
   if (!platform.has_panel()) return;
   if (!app.state->hiding.exchange(false)) return;
   platform.hide_panel_window();
+  app.state->panel_on_screen.close();
   platform.emit("panel-hidden", nullptr);
 }
 

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "base/gate.h"
 #include "base/guarded.h"
 #include "settings/settings.h"
 
@@ -31,6 +32,9 @@ struct AppState {
   Guarded<settings::Settings> settings;
   std::atomic<std::uint64_t> hide_generation{0};
   std::atomic<bool> hiding{false};
+  // Open while the panel is on screen; the pointer watcher sleeps at it
+  // while the panel is hidden, so the hidden program never wakes.
+  Gate panel_on_screen;
 };
 
 }  // namespace dp

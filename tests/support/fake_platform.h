@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <mutex>
@@ -43,6 +44,7 @@ class FakePlatform : public Platform {
 
   // ---- what the core did ----
   PlatformHandlers handlers;
+  std::atomic<int> visibility_queries{0};
   std::vector<EmittedEvent> events;
   std::vector<std::string> calls;  // one line per operation, e.g. "show", "size 400x900"
   std::optional<Menu> status_menu;
@@ -117,7 +119,10 @@ class FakePlatform : public Platform {
   void show_about() override { calls.push_back("about"); }
 
   bool has_panel() override { return panel_exists; }
-  std::optional<bool> panel_visible() override { return visible; }
+  std::optional<bool> panel_visible() override {
+    ++visibility_queries;
+    return visible;
+  }
   std::optional<bool> panel_is_key() override { return key; }
   void show_panel_window() override {
     calls.push_back("show");

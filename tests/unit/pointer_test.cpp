@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 #include "settings/app.h"
 #include "lib/bridge.h"
 #include "panel/pointer.h"
+#include "panel/visibility.h"
 #include "support/fake_app.h"
 
 namespace dp {
@@ -57,6 +59,7 @@ class Watcher : public ::testing::Test, protected testing::FakeApp {
     // A 400 × 900 panel at x 1040 on a 1440 × 900 screen, shown, not key.
     platform.visible = true;
     platform.key = false;
+    app.state->panel_on_screen.open();
     set_bounds(96, 32, 392, 500);
   }
   void set_bounds(double top, double left, double right, double bottom) {
@@ -198,6 +201,31 @@ TEST_F(Watcher, StartsOnItsOwnThreadEvery40ms) {
   EXPECT_EQ(platform.periodic[0].period, std::chrono::milliseconds(40));
   platform.pointer = Point{1060, 200};
   platform.periodic[0].tick();
+  EXPECT_EQ(platform.ignores_mouse, true);
+}
+
+// The hidden program must not wake: the watcher's thread sleeps from the end
+// of a hide until the next show, without a single look at the window.
+TEST_F(Watcher, ParksWhileHiddenAndTicksAgainOnShow) {
+  panel::start_pointer_watcher(app);
+  ASSERT_EQ(platform.periodic.size(), 1u);
+  ASSERT_TRUE(dispatch(app, "hide_panel", Json::object()));
+  EXPECT_TRUE(app.state->panel_on_screen.is_open()) << "the hide animation still needs the watcher";
+  ASSERT_TRUE(dispatch(app, "finish_hide", Json::object()));
+  platform.pointer = Point{1060, 200};  // over the margin: a tick asks to ignore the mouse
+  const int queries_before = platform.visibility_queries;
+
+  std::thread ticker([&] { platform.periodic[0].tick(); });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (app.state->panel_on_screen.waiting() == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::yield();
+  EXPECT_EQ(app.state->panel_on_screen.waiting(), 1u);
+  EXPECT_EQ(platform.visibility_queries, queries_before);
+  EXPECT_FALSE(platform.ignores_mouse.has_value());
+
+  panel::show_panel(app);
+  ticker.join();
+  EXPECT_GT(platform.visibility_queries, queries_before);
   EXPECT_EQ(platform.ignores_mouse, true);
 }
 

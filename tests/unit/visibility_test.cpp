@@ -54,6 +54,27 @@ TEST_F(Visibility, ShowOfASettledPanelBringsItForwardWithoutAnEvent) {
   EXPECT_EQ(platform.key, true);
 }
 
+// The pointer watcher runs exactly while the window is on screen: through
+// the hide animation, not after the hide completed, again after a show.
+TEST_F(Visibility, ThePanelIsOnScreenFromShowUntilTheHideCompletes) {
+  auto on_screen = [&] { return app.state->panel_on_screen.is_open(); };
+  EXPECT_FALSE(on_screen()) << "the window starts hidden";
+  shown_and_settled();
+  EXPECT_TRUE(on_screen());
+  call("hide_panel");
+  EXPECT_TRUE(on_screen());
+  platform.advance(500ms);  // the fallback completes the hide
+  EXPECT_FALSE(on_screen());
+  call("finish_hide");  // late: nothing more happens
+  EXPECT_FALSE(on_screen());
+  panel::toggle_panel(app);
+  EXPECT_TRUE(on_screen());
+  call("hide_panel");
+  panel::show_panel(app);  // cancels the hide
+  platform.advance(1000ms);
+  EXPECT_TRUE(on_screen());
+}
+
 TEST_F(Visibility, HideOnAHiddenPanelDoesNothing) {
   call("hide_panel");
   platform.advance(1000ms);

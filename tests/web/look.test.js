@@ -91,3 +91,26 @@ test('layout metrics', async () => {
   }
   await page.closeAll();
 });
+
+// Typing into one card must not lay out or paint the cards out of view, and
+// the skipping must not show: a card keeps its size and its shadow.
+test('cards out of view are skipped, keep their size and their shadow', async () => {
+  const notes = Array.from({ length: 60 }, (_, i) => ({
+    id: `n${i}`, list: 'today', updated: 1, content: `# Card ${i}\n\nLine one\n\nLine two\n\nLine three`,
+  }));
+  const page = await openPage({ notes, storage: { top: '8' } });
+  // A skipped card's own box stays; what it holds is what goes unrendered.
+  const seen = (id) => page.$eval(`[data-id="${id}"] .card-head`, (h) => h.checkVisibility({ contentVisibilityAuto: true }));
+  assert.equal(await seen('n0'), true);
+  assert.equal(await seen('n59'), false, 'a card far below the view is skipped');
+  assert.notEqual(await style(page, '[data-id="n59"]', 'boxShadow'), 'none');
+
+  const height = (id) => page.$eval(`[data-id="${id}"]`, (c) => c.getBoundingClientRect().height);
+  await page.$eval('[data-id="n59"]', (c) => c.scrollIntoView());
+  await page.waitForFunction(() => document.querySelector('[data-id="n59"] .card-head').checkVisibility({ contentVisibilityAuto: true }));
+  const shown = await height('n59');
+  await page.$eval('[data-id="n0"]', (c) => c.scrollIntoView());
+  await page.waitForFunction(() => !document.querySelector('[data-id="n59"] .card-head').checkVisibility({ contentVisibilityAuto: true }));
+  assert.equal(await height('n59'), shown, 'a skipped card keeps the size it was shown with');
+  await page.closeAll();
+});

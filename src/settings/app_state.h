@@ -3,6 +3,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <set>
+#include <string>
 
 #include "base/guarded.h"
 #include "settings/settings.h"
@@ -31,6 +33,9 @@ struct AppState {
   Guarded<settings::Settings> settings;
   std::atomic<std::uint64_t> hide_generation{0};
   std::atomic<bool> hiding{false};
+  // Card files the user has been told are too large to show, so that each
+  // is named once a run, not at every listing.
+  Guarded<std::set<std::string>> announced_too_large;
 };
 
 }  // namespace dp

@@ -17,11 +17,23 @@ window.__driftpocket = {
   },
 };
 
+// The host sends its error text as a JSON string, so that every character
+// of it arrives; a rejection from the web view itself is plain text.
+function errorText(error) {
+  const text = typeof error === 'string' ? error : (error?.message ?? String(error));
+  try {
+    const parsed = JSON.parse(text);
+    return typeof parsed === 'string' ? parsed : text;
+  } catch {
+    return text;
+  }
+}
+
 export async function invoke(command, args) {
   try {
     return await channel.postMessage({ command, args });
   } catch (error) {
-    throw typeof error === 'string' ? error : (error?.message ?? String(error));
+    throw errorText(error);
   }
 }
 

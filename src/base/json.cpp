@@ -5,18 +5,56 @@
 
 namespace dp {
 
-std::optional<Json> parse_file_json(std::string_view text) {
+namespace {
+
+enum class Problem { none, invalid, too_deep, repeated_key };
+
+struct Parsed {
+  Json value;
+  Problem problem = Problem::none;
+};
+
+// The parser builds no value below a container it is told to drop, so a
+// document nested too deeply costs no more than reading it.
+Parsed parse_checked(std::string_view text, bool refuse_repeated_keys) {
+  Problem problem = Problem::none;
   std::set<std::string> top_level_keys;
-  bool repeated = false;
-  // Keys of the top-level object arrive at depth 1.
   auto watch = [&](int depth, Json::parse_event_t event, Json& parsed) {
-    if (event == Json::parse_event_t::key && depth == 1 && !top_level_keys.insert(parsed.get<std::string>()).second)
-      repeated = true;
+    // A container opening at depth d is the (d + 1)th level.
+    if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) &&
+        depth >= kMaxJsonDepth) {
+      problem = Problem::too_deep;
+      return false;
+    }
+    // Keys of the top-level object arrive at depth 1.
+    if (refuse_repeated_keys && event == Json::parse_event_t::key && depth == 1 &&
+        !top_level_keys.insert(parsed.get<std::string>()).second)
+      problem = Problem::repeated_key;
     return true;
   };
   Json value = Json::parse(text, watch, /*allow_exceptions=*/false);
-  if (value.is_discarded() || repeated) return std::nullopt;
-  return value;
+  if (problem == Problem::none && value.is_discarded()) problem = Problem::invalid;
+  return {problem == Problem::none ? std::move(value) : Json(), problem};
+}
+
+}  // namespace
+
+Result<Json> parse_json(std::string_view text) {
+  auto parsed = parse_checked(text, false);
+  switch (parsed.problem) {
+    case Problem::none:
+      return std::move(parsed.value);
+    case Problem::too_deep:
+      return fail("JSON nested more than " + std::to_string(kMaxJsonDepth) + " levels deep");
+    default:
+      return fail("invalid JSON");
+  }
+}
+
+std::optional<Json> parse_file_json(std::string_view text) {
+  auto parsed = parse_checked(text, true);
+  if (parsed.problem != Problem::none) return std::nullopt;
+  return std::move(parsed.value);
 }
 
 }  // namespace dp

@@ -7,12 +7,24 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/result.h"
+
 namespace dp {
 using Json = nlohmann::ordered_json;
 
+// Objects and arrays nested deeper than this make a document unreadable:
+// the JSON library copies and compares nested values recursively, so a
+// hostile document only a few hundred kilobytes long could exhaust the stack.
+inline constexpr int kMaxJsonDepth = 64;
+
+// Reads one JSON document that came from outside the host (the page, the
+// update server). Fails for invalid JSON and for nesting beyond kMaxJsonDepth.
+Result<Json> parse_json(std::string_view text);
+
 // Reads one JSON document for the host's own files. Answers nothing for
-// invalid JSON, for anything but whitespace after the value, and when the
-// top-level object gives a key twice (the plain parser would silently keep
-// the last one, so such a file would mean something its writer did not).
+// invalid JSON, for anything but whitespace after the value, for nesting
+// beyond kMaxJsonDepth, and when the top-level object gives a key twice (the
+// plain parser would silently keep the last one, so such a file would mean
+// something its writer did not).
 std::optional<Json> parse_file_json(std::string_view text);
 }

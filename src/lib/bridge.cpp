@@ -8,6 +8,7 @@
 #include "lib/external.h"
 #include "lib/lifecycle.h"
 #include "lib/menus.h"
+#include "lib/too_large_cards.h"
 #include "lib/shortcut.h"
 #include "notes/card_store.h"
 #include "notes/order_file.h"
@@ -113,8 +114,10 @@ Json pair(double first, double second) { return Json::array({first, second}); }
 // stops at the first missing or ill-typed one, before the body runs.
 const std::array<Command, 23> kHostCommands = {{
     {"list_notes",
-     [](App&, const Args&) -> Result<Json> {
-       auto cards = notes::list_notes();
+     [](App& app, const Args&) -> Result<Json> {
+       std::vector<std::filesystem::path> too_large;
+       auto cards = notes::list_notes(&too_large);
+       announce_too_large_cards(app, too_large);
        if (!cards) return cards.failure();
        return notes::to_json(std::move(*cards));
      }},
@@ -258,13 +261,33 @@ const Command* lookup(std::span<const Command> table, std::string_view name) {
 std::span<const Command> host_commands() { return kHostCommands; }
 std::span<const Command> shell_commands() { return kShellCommands; }
 
+Result<Json> run_command(const Command& command, App& app, const Json& args) {
+  try {
+    return command.body(app, Args(command.name, args));
+  } catch (const std::exception& error) {
+    return fail(std::string(command.name) + ": " + error.what());
+  }
+}
+
 Result<Json> dispatch(App& app, std::string_view name, const Json& args) {
   const Command* command = lookup(kHostCommands, name);
   if (!command) command = lookup(kShellCommands, name);
   if (!command) return fail("unknown command: " + std::string(name));
   if (!args.is_object() && !args.is_null())
     return fail(std::string(name) + ": arguments must be a JSON object");
-  return command->body(app, Args(name, args));
+  return run_command(*command, app, args);
+}
+
+Result<Json> answer_call(App& app, std::string_view call) {
+  auto parsed = parse_json(call);
+  if (!parsed) return fail("call refused: " + parsed.error());
+  const Json& object = *parsed;
+  if (!object.is_object()) return fail("a call needs a command name");
+  auto name = object.find("command");
+  if (name == object.end() || !name->is_string()) return fail("a call needs a command name");
+  const Json no_args;
+  auto args = object.find("args");
+  return dispatch(app, name->get<std::string>(), args == object.end() ? no_args : *args);
 }
 
 }  // namespace dp

@@ -49,7 +49,16 @@ std::span<const Command> host_commands();
 // (launch at login); they are not host commands.
 std::span<const Command> shell_commands();
 
+// Runs one command. An exception that escapes its body (which no body
+// should let happen) becomes the command's error text, never the end of the
+// process.
+Result<Json> run_command(const Command& command, App& app, const Json& args);
+
 // Looks the name up (exact match) and runs the command.
 Result<Json> dispatch(App& app, std::string_view name, const Json& args);
+
+// Answers one call as the page sends it: the JSON text of an object with the
+// command's name under "command" and its arguments under "args".
+Result<Json> answer_call(App& app, std::string_view call);
 
 }  // namespace dp

@@ -11,6 +11,7 @@
 #include <unordered_set>
 
 #include "notes/order_file.h"
+#include "notes/temporary_file.h"
 #include "notes/utf8.h"
 #include "platform/os.h"
 
@@ -70,11 +71,13 @@ Result<std::optional<Located>> find_card(std::string_view id) {
   return std::optional<Located>();
 }
 
-// A list folder as read: its cards in listing order, and the ids of the
-// files named like cards that could not be read as text.
+// A list folder as read: its cards in listing order, the ids of the files
+// named like cards that could not be read as text, and the card files too
+// large to read (left alone).
 struct Listing {
   std::vector<StoredCard> cards;
   std::vector<std::string> unreadable_ids;
+  std::vector<fs::path> too_large;
 };
 
 Result<Listing> read_list(std::string_view list, const fs::path& path) {
@@ -85,8 +88,17 @@ Result<Listing> read_list(std::string_view list, const fs::path& path) {
   Listing listing;
   listing.cards.reserve(names->size());
   for (auto& name : *names) {
-    if (!card_id_of(name)) continue;
+    if (!card_id_of(name)) {
+      // Only card commands write here, one at a time: a temporary file seen
+      // between them was left by a crash.
+      if (is_temporary_name(name)) folder->remove(name);
+      continue;
+    }
     auto file = folder->read(name);
+    if (!file && folder->size_of(name) > kMaxFileBytes) {
+      listing.too_large.push_back(path / name);
+      continue;
+    }
     std::string id = std::move(name);
     id.resize(id.size() - 3);
     if (!file || !is_utf8(file->bytes)) {
@@ -96,6 +108,12 @@ Result<Listing> read_list(std::string_view list, const fs::path& path) {
     listing.cards.push_back({std::move(id), std::string(list), std::move(file->bytes), file->modified_ms});
   }
   return listing;
+}
+
+// Makes a rename from one folder into another durable: both entries change.
+Result<void> sync_folders(const fs::path& from, const fs::path& to) {
+  if (auto synced = sync_folder(from); !synced) return synced;
+  return sync_folder(to);
 }
 
 // Moves ".md" files that lie directly in the notes folder into the today
@@ -213,7 +231,7 @@ Result<void> check_list(std::string_view list) {
   return {};
 }
 
-Result<std::vector<StoredCard>> list_notes() {
+Result<std::vector<StoredCard>> list_notes(std::vector<fs::path>* too_large) {
   auto notes = notes_folder();
   if (!notes) return notes.failure();
   auto today = list_folder(kLists[0]);
@@ -236,6 +254,7 @@ Result<std::vector<StoredCard>> list_notes() {
     else
       std::move(listing->cards.begin(), listing->cards.end(), std::back_inserter(cards));
     unreadable[i] = std::move(listing->unreadable_ids);
+    if (too_large) std::move(listing->too_large.begin(), listing->too_large.end(), std::back_inserter(*too_large));
   }
   drop_duplicates(cards, unreadable, folders);
   return cards;
@@ -274,6 +293,7 @@ Result<void> delete_note(const std::string& id) {
     auto trash = trash_folder();
     if (!trash) return trash.failure();
     if (std::rename((*found)->path.c_str(), (*trash / card_file_name(id)).c_str()) != 0) return fail_errno();
+    if (auto synced = sync_folders((*found)->path.parent_path(), *trash); !synced) return synced;
   }
   Order order = load_order();
   order.remove_everywhere(id);
@@ -290,6 +310,7 @@ Result<void> move_note(const std::string& id, const std::string& list) {
     auto target = list_folder(list);
     if (!target) return target.failure();
     if (std::rename((*found)->path.c_str(), (*target / card_file_name(id)).c_str()) != 0) return fail_errno();
+    if (auto synced = sync_folders((*found)->path.parent_path(), *target); !synced) return synced;
   }
   Order order = load_order();
   order.remove_everywhere(id);

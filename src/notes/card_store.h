@@ -38,8 +38,9 @@ Result<void> check_card_id(std::string_view id);
 // "unknown list: {}" unless the list is exactly "today" or "someday".
 Result<void> check_list(std::string_view list);
 
-// Commands.
-Result<std::vector<StoredCard>> list_notes();
+// Commands. list_notes leaves card files too large to read (kMaxFileBytes)
+// where they are and, when asked, names them in too_large.
+Result<std::vector<StoredCard>> list_notes(std::vector<std::filesystem::path>* too_large = nullptr);
 Result<std::uint64_t> save_note(const std::string& id, const std::string& list, const std::string& content,
                                 Flush flush = Flush::to_disk);
 Result<void> delete_note(const std::string& id);

@@ -10,6 +10,7 @@
 
 #include "app_config.h"
 #include "base/file_descriptor.h"
+#include "notes/temporary_file.h"
 #include "platform/os.h"
 
 namespace fs = std::filesystem;
@@ -34,20 +35,17 @@ Result<void> write_all(int fd, std::string_view bytes) {
   return {};
 }
 
-Result<void> write_file(const fs::path& path, std::string_view bytes, Flush flush) {
-  FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (!file) return fail_errno();
-  if (auto written = write_all(file.get(), bytes); !written) return written;
-  if (flush == Flush::to_disk && ::fsync(file.get()) != 0) return fail_errno();
-  return file.close();
+// Opens a folder for operations relative to it.
+FileDescriptor open_folder(const fs::path& folder) {
+  return FileDescriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
-// Makes a rename inside the folder durable.
-Result<void> sync_folder(const fs::path& folder) {
-  FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!dir) return fail_errno();
-  if (::fsync(dir.get()) != 0) return fail_errno();
-  return dir.close();
+// Fills a temporary file and gives it the mode a file of ours has.
+Result<void> fill(TemporaryFile& temporary, std::string_view bytes, Flush flush) {
+  if (auto written = write_all(temporary.file.get(), bytes); !written) return written;
+  if (::fchmod(temporary.file.get(), 0666 & ~os::file_creation_mask()) != 0) return fail_errno();
+  if (flush == Flush::to_disk && ::fsync(temporary.file.get()) != 0) return fail_errno();
+  return temporary.file.close();
 }
 
 // Reads a regular file whole with its modification time; `name` is relative
@@ -59,6 +57,7 @@ Result<FileContent> read_regular_file(int folder, const char* name) {
   struct stat info {};
   if (::fstat(file.get(), &info) != 0) return fail_errno();
   if (!S_ISREG(info.st_mode)) return fail_errno(S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
+  if (static_cast<std::uint64_t>(info.st_size) > kMaxFileBytes) return fail_errno(EFBIG);
 
   FileContent out;
   out.modified_ms = modified_ms(info);
@@ -79,6 +78,7 @@ Result<FileContent> read_regular_file(int folder, const char* name) {
     // a further read to see it. (Files of the kernel's own folders report no
     // true size, so for them only an empty read means the end.)
     if (length == size) break;
+    if (length > kMaxFileBytes) return fail_errno(EFBIG);
     if (length == capacity) {
       capacity *= 2;
       out.bytes.resize(capacity);
@@ -111,19 +111,38 @@ Result<fs::path> data_subfolder(const fs::path& relative) {
 }
 
 Result<void> write_atomically(const fs::path& path, std::string_view bytes, Flush flush) {
-  fs::path temporary = fs::path(path).replace_extension("tmp");
-  if (auto written = write_file(temporary, bytes, flush); !written) {
+  FileDescriptor folder = open_folder(path.has_parent_path() ? path.parent_path() : fs::path("."));
+  if (!folder) return fail_errno();
+  const std::string name = path.filename().string();
+  auto temporary = create_temporary_sibling(folder.get(), name);
+  if (!temporary) return temporary.failure();
+  auto filled = fill(*temporary, bytes, flush);
+  if (filled && ::renameat(folder.get(), temporary->name.c_str(), folder.get(), name.c_str()) != 0)
+    filled = fail_errno();
+  if (!filled) {
     // A half-written temporary file is of no use to anyone; on a full disk it
     // would keep the space taken.
-    ::unlink(temporary.c_str());
-    return written;
+    ::unlinkat(folder.get(), temporary->name.c_str(), 0);
+    return filled;
   }
-  if (::rename(temporary.c_str(), path.c_str()) != 0) return fail_errno();
-  if (flush == Flush::to_disk) {
-    fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-    return sync_folder(folder);
-  }
+  if (flush == Flush::to_disk && ::fsync(folder.get()) != 0) return fail_errno();
   return {};
+}
+
+Result<void> sync_folder(const fs::path& folder) {
+  FileDescriptor dir = open_folder(folder);
+  if (!dir) return fail_errno();
+  if (::fsync(dir.get()) != 0) return fail_errno();
+  return dir.close();
+}
+
+void remove_temporary_leftovers(const fs::path& path) {
+  auto folder = Folder::open(path);
+  if (!folder) return;
+  auto names = folder->entry_names();
+  if (!names) return;
+  for (const auto& name : *names)
+    if (is_temporary_name(name)) folder->remove(name);
 }
 
 std::uint64_t modified_ms(const struct stat& info) {
@@ -175,5 +194,13 @@ Result<std::vector<std::string>> Folder::entry_names() const {
 }
 
 Result<FileContent> Folder::read(const std::string& name) const { return read_regular_file(fd_, name.c_str()); }
+
+std::optional<std::uint64_t> Folder::size_of(const std::string& name) const {
+  struct stat info {};
+  if (::fstatat(fd_, name.c_str(), &info, 0) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
+void Folder::remove(const std::string& name) const { ::unlinkat(fd_, name.c_str(), 0); }
 
 }  // namespace dp::notes

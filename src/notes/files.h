@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -25,16 +26,28 @@ Result<std::filesystem::path> data_subfolder(const std::filesystem::path& relati
 // flushes; skipping exists only so a benchmark can show what durability costs.
 enum class Flush { to_disk, skip };
 
-// Writes the bytes to a sibling whose extension is replaced by "tmp", flushes
+// Writes the bytes to a fresh temporary sibling (temporary_file.h), flushes
 // it to disk, renames it over the path and syncs the folder, so that readers
 // see the old or the new whole file and a crash leaves no half-written file.
 Result<void> write_atomically(const std::filesystem::path& path, std::string_view bytes,
                               Flush flush = Flush::to_disk);
 
+// Makes renames into or out of the folder durable.
+Result<void> sync_folder(const std::filesystem::path& folder);
+
+// Removes the temporary files that a crash in write_atomically left in the
+// folder; failures are ignored. Call it only while nothing writes there.
+void remove_temporary_leftovers(const std::filesystem::path& folder);
+
 // The file's modification time in whole milliseconds since the epoch; 0 on
 // any failure or for times before the epoch.
 std::uint64_t modified_ms(const std::filesystem::path& path);
 std::uint64_t modified_ms(const struct stat& info);
+
+// No file larger than this is read: the host's own files are far smaller, and
+// reading a huge one whole could exhaust memory. Such a read fails with the
+// system's text for EFBIG.
+inline constexpr std::uint64_t kMaxFileBytes = 16u << 20;
 
 struct FileContent {
   std::string bytes;
@@ -57,6 +70,10 @@ class Folder {
   Result<std::vector<std::string>> entry_names() const;
   // Reads a regular file of the folder whole (following symbolic links).
   Result<FileContent> read(const std::string& name) const;
+  // The size of an entry (following symbolic links), or nothing when unknown.
+  std::optional<std::uint64_t> size_of(const std::string& name) const;
+  // Removes an entry that is not a folder; failures are ignored.
+  void remove(const std::string& name) const;
 
  private:
   explicit Folder(int fd) : fd_(fd) {}

@@ -25,6 +25,9 @@ std::vector<std::string> clipboard_command();
 // the address is appended as its own argument.
 std::vector<std::string> open_command();
 
+// The process's file-creation mask (umask), read without changing it.
+unsigned file_creation_mask();
+
 // Renames a file unless the target name is taken; answers false (and moves
 // nothing) when it is, so that no file is ever replaced.
 Result<bool> rename_unless_exists(const std::filesystem::path& from, const std::filesystem::path& to);

@@ -3,6 +3,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <set>
+#include <string>
 
 #include "base/gate.h"
 #include "base/guarded.h"
@@ -35,6 +37,10 @@ struct AppState {
   // Open while the panel is on screen; the pointer watcher sleeps at it
   // while the panel is hidden, so the hidden program never wakes.
   Gate panel_on_screen;
+
+  // Card files the user has been told are too large to show, so that each
+  // is named once a run, not at every listing.
+  Guarded<std::set<std::string>> announced_too_large;
 };
 
 }  // namespace dp

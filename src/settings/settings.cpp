@@ -76,6 +76,8 @@ Json to_json(const Settings& s) { return Json{{"shortcut", s.shortcut}, {"theme"
 Settings load_settings() {
   auto folder = notes::app_data_folder();
   if (!folder) return {};
+  // Start-up comes before anything else writes in the folder.
+  notes::remove_temporary_leftovers(*folder);
   auto file = notes::read_file(*folder / kFileName);
   if (!file) return {};
   return parse_settings(file->bytes);

@@ -32,7 +32,9 @@ std::string serialize_settings(const Settings& settings);
 // The settings record as the page receives it.
 Json to_json(const Settings& settings);
 
-// Reads settings.json from the application data folder; never fails, never writes.
+// Reads settings.json from the application data folder; never fails, never
+// writes it. Run once at start-up, it also clears the temporary files that a
+// crash left in that folder.
 Settings load_settings();
 Result<void> save_settings(const Settings& settings);
 

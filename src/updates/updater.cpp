@@ -65,12 +65,13 @@ Result<std::optional<Release>> Updater::check() {
       last_error = fail("Could not fetch a valid release JSON from the remote");
       continue;
     }
-    Json manifest = Json::parse(response->body, nullptr, false);
-    if (manifest.is_discarded()) {
+    // The manifest is not signed: a spoofed endpoint may serve anything.
+    auto manifest = parse_json(response->body);
+    if (!manifest) {
       last_error = fail("Could not fetch a valid release JSON from the remote");
       continue;
     }
-    auto release = parse_manifest(manifest, target_);
+    auto release = parse_manifest(*manifest, target_);
     if (!release) return release.failure();
     if (release->version > *running) return std::optional<Release>(std::move(*release));
     return std::optional<Release>();

@@ -4,7 +4,7 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdir, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
-import { call, recordEvents, recordedEvents, startDesktop, startProgram, waitFor } from './desktop.mjs';
+import { BRIDGE_ERROR_TEXT, call, recordEvents, recordedEvents, startDesktop, startProgram, waitFor } from './desktop.mjs';
 
 const cards = [
   { id: 'first-card', list: 'today', content: '# Groceries\n\n- [ ] milk\n' },
@@ -76,6 +76,9 @@ describe('page and bridge', () => {
       ['save_note', { id: 5 }, 'save_note: argument "id" must be a string'],
       ['set_open_tasks', { count: -1 }, 'set_open_tasks: argument "count" must be a whole number from 0 to 4294967295'],
       ['save_note', { id: 'x'.repeat(65), list: 'today', content: '' }, `invalid note id: ${'x'.repeat(65)}`],
+      // The whole text arrives, a NUL and what follows it included.
+      ['save_note', { id: 'a\0b', list: 'today', content: '' }, 'invalid note id: a\0b'],
+      ['set_theme', { theme: 'dark\0\u00e9' }, 'unknown theme: dark\0\u00e9'],
     ];
     for (const [command, args, error] of table) {
       assert.deepEqual(await call(app.driver, command, args), { error }, command);
@@ -83,7 +86,7 @@ describe('page and bridge', () => {
     const malformed = await app.driver.executeAsyncScript(
       `const done = arguments[0];
        window.webkit.messageHandlers.driftpocket.postMessage('list_notes')
-         .then(() => done('answered'), (e) => done(typeof e === 'string' ? e : e.message));`,
+         .then(() => done('answered'), (e) => done((${BRIDGE_ERROR_TEXT})(e)));`,
     );
     assert.equal(malformed, 'a call needs a command name');
   });

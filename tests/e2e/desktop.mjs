@@ -258,13 +258,21 @@ export function alive(pid) {
   }
 }
 
+// The text of a rejection of the bridge, read as the page's bridge module
+// reads it (the host sends its error text as a JSON string), in page source.
+export const BRIDGE_ERROR_TEXT = `(e) => {
+  const text = typeof e === 'string' ? e : e.message;
+  try { const parsed = JSON.parse(text); return typeof parsed === 'string' ? parsed : text; } catch { return text; }
+}`;
+
 // Calls a host command over the real bridge; answers { value } or { error }
 // with the rejection as the page wrapper sees it.
 export function call(driver, command, args = {}) {
   return driver.executeAsyncScript(
     `const [command, args, done] = arguments;
+     const errorText = ${BRIDGE_ERROR_TEXT};
      window.webkit.messageHandlers.driftpocket.postMessage({ command, args })
-       .then((value) => done({ value }), (e) => done({ error: typeof e === 'string' ? e : e.message }));`,
+       .then((value) => done({ value }), (e) => done({ error: errorText(e) }));`,
     command,
     args,
   );

@@ -254,6 +254,12 @@ TEST_F(UpdaterTest, ExplainsAFailedCheck) {
   server->serve("/m/bad-date.json",
                 Json{{"version", "2.0.0"}, {"pub_date", "1 Dec 2026"}, {"url", url}, {"signature", "c2ln"}}.dump());
   server->serve("/m/not-json.json", "<html>maintenance</html>");
+  // Nesting far beyond what a manifest needs, well under the size cap: read
+  // as unreadable rather than copied recursively until the stack runs out.
+  const std::size_t deep = 80'000;
+  server->serve("/m/deep.json", std::string(deep, '[') + std::string(deep, ']'));
+  server->serve("/m/deep-date.json", R"({"version":"2.0.0","url":")" + url + R"(","signature":"c2ln","pub_date":)" +
+                                         std::string(deep, '[') + std::string(deep, ']') + "}");
 
   struct Case {
     const char* name;
@@ -277,6 +283,10 @@ TEST_F(UpdaterTest, ExplainsAFailedCheck) {
       {"no endpoints", {}, "tarball", "Updater does not have any endpoints set."},
       {"status 404", {server->url("/m/missing.json")}, "tarball", "Could not fetch a valid release JSON from the remote"},
       {"not JSON", {server->url("/m/not-json.json")}, "tarball", "Could not fetch a valid release JSON from the remote"},
+      {"deeply nested", {server->url("/m/deep.json")}, "tarball",
+       "Could not fetch a valid release JSON from the remote"},
+      {"deeply nested pub_date", {server->url("/m/deep-date.json")}, "tarball",
+       "Could not fetch a valid release JSON from the remote"},
   };
   for (const auto& c : cases) {
     auto found = updater(c.endpoints, c.kind).check();

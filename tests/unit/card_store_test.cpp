@@ -417,25 +417,6 @@ TEST_F(CardStore, MissingHomeIsAnError) {
 
 // ---- shared file helpers ----
 
-TEST_F(CardStore, WriteAtomicallyReplacesWholeAndUsesTheTmpSibling) {
-  put("notes/today/x.md", "old");
-  ASSERT_TRUE(write_atomically(data() / "notes/today/x.md", "new"));
-  EXPECT_EQ(read("notes/today/x.md"), "new");
-  EXPECT_FALSE(has("notes/today/x.tmp"));
-
-  // When the rename fails the target stays whole and the temporary file is
-  // left where it was written.
-  fs::create_directories(data() / "notes/today/y.md/inside");
-  auto written = write_atomically(data() / "notes/today/y.md", "text");
-  ASSERT_FALSE(written);
-  EXPECT_EQ(written.error(), std::make_error_code(std::errc::is_a_directory).message());
-  EXPECT_EQ(read("notes/today/y.tmp"), "text");
-
-  auto missing = write_atomically(data() / "no/such/folder/z.md", "text");
-  ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error(), std::make_error_code(std::errc::no_such_file_or_directory).message());
-}
-
 TEST_F(CardStore, ReadFileGivesTheWholeFileAndItsTime) {
   // Sizes around the reader's one-byte-more read and its growth steps.
   for (std::size_t size : {0u, 1u, 1023u, 4096u, 4097u, 3u << 20}) {

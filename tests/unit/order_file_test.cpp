@@ -3,6 +3,7 @@
 #include "notes/card_store.h"
 #include "notes/order_file.h"
 #include "support/data_folder.h"
+#include "support/file_size_limit.h"
 
 namespace dp::notes {
 namespace {
@@ -122,12 +123,14 @@ TEST_F(OrderFile, SaveWritesTheCompactFormAndLeavesNoTemporaryFile) {
 
 TEST_F(OrderFile, SaveFailureCarriesTheSystemsTextAndKeepsTheOldFile) {
   put("order.json", R"({"today":["a"],"someday":[]})");
-  // A folder where the temporary file should go makes the write fail.
-  std::filesystem::create_directories(data() / "order.tmp");
-  auto saved = save_order(kAB);
+  auto saved = [&] {
+    testing::FileSizeLimit limit(4);
+    return save_order(kAB);
+  }();
   ASSERT_FALSE(saved);
-  EXPECT_EQ(saved.error(), std::make_error_code(std::errc::is_a_directory).message());
+  EXPECT_EQ(saved.error(), std::make_error_code(std::errc::file_too_large).message());
   EXPECT_EQ(read("order.json"), R"({"today":["a"],"someday":[]})");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(data()), {}), 1);  // no temporary file left
 }
 
 TEST_F(OrderFile, SetOrderReplacesOneListAndKeepsTheOther) {

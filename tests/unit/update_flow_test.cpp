@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "support/fake_platform.h"
+#include "support/file_size_limit.h"
 #include "support/signing_key.h"
 #include "support/temp_home.h"
 #include "settings/app.h"
@@ -352,17 +353,12 @@ TEST_F(UpdateFlowTest, NextWaitComesFromTheLastCheckFile) {
 
 TEST_F(UpdateFlowTest, AnUnwritableLastCheckFileKeepsTheOldTime) {
   testing::write_file(data / "update-check", "1765000000");
-  fs::permissions(data, fs::perms::owner_read | fs::perms::owner_exec);
-  bool writable = ::access(data.c_str(), W_OK) == 0;  // root writes anyway
-  if (writable) {
-    fs::permissions(data, fs::perms::owner_all);
-    // Stand a folder where the temporary file would go, so the write fails.
-    fs::create_directories(data / "update-check.tmp" / "x");
+  {
+    testing::FileSizeLimit limit(4);
+    flow->check(false);
   }
-  flow->check(false);
   EXPECT_EQ(last_check(), "1765000000");
   EXPECT_TRUE(platform.dialogs.empty());
-  fs::permissions(data, fs::perms::owner_all);
 }
 
 // Counts the tasks posted with a delay, so a test can wait until the worker

@@ -16,6 +16,8 @@ const ANSWERS = `{
   autostart_is_enabled: () => true,
   show_bar_menu: () => null,
   show_link_menu: () => null,
+  // As the real host refuses: the text as a JSON string, which may hold a NUL.
+  delete_note: (args) => { if (!/^[A-Za-z0-9-]+$/.test(args.id)) throw new Error(JSON.stringify('invalid note id: ' + args.id)); return null; },
 }`;
 
 test('every wrapper method sends its command with exactly its arguments', async () => {
@@ -68,6 +70,10 @@ test('a refused command rejects with the host text; events reach their listeners
   try {
     const refusal = await page.evaluate(() => window.__host.setShortcut('Bad').then(() => 'resolved', (reason) => reason));
     assert.equal(refusal, 'shortcut taken: Bad');
+    for (const id of ['a\0b', '"quoted"', '\u00e9\n']) {
+      const reason = await page.evaluate((value) => window.__host.deleteNote(value).then(() => 'resolved', (r) => r), id);
+      assert.equal(reason, `invalid note id: ${id}`, JSON.stringify(id));
+    }
     const seen = await page.evaluate(async () => {
       const seen = [];
       const host = window.__host;

@@ -15,6 +15,7 @@
 #include <webkit2/webkit2.h>
 
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <memory>
 #include <string>
@@ -56,8 +57,9 @@ class GtkPlatform final : public Platform {
 
   void set_handlers(PlatformHandlers handlers) override;
 
-  // Answers the page's calls (the command bridge); runs on the UI thread.
-  using CommandHandler = std::function<Result<Json>(std::string_view command, const Json& args)>;
+  // Answers the page's calls (the command bridge), each given as the JSON
+  // text the page sent; runs on the UI thread.
+  using CommandHandler = std::function<Result<Json>(std::string_view call)>;
   void set_command_handler(CommandHandler handler);
 
   // ---- application ----
@@ -152,6 +154,7 @@ class GtkPlatform final : public Platform {
   void create_web_view();
   void serve_asset(WebKitURISchemeRequest* request);
   void on_script_message(JSCValue* message, WebKitScriptMessageReply* reply);
+  void on_web_process_terminated(WebKitWebProcessTerminationReason reason);
   void emit_now(const std::string& event, const std::string& payload_json);
   void on_automation_started(WebKitAutomationSession* session);
   // gtk.services.cpp
@@ -176,6 +179,7 @@ class GtkPlatform final : public Platform {
   WebKitWebView* view_ = nullptr;  // owned by the window
   Ref<WebKitWebContext> web_context_;
   Ref<WebKitUserContentManager> content_manager_;
+  std::vector<std::chrono::steady_clock::time_point> page_reloads_;  // within the last minute
   bool focus_when_mapped_ = false;
   std::unique_ptr<StatusItem> status_item_;
   std::unique_ptr<X11Hotkeys> hotkeys_;  // made at the first registration

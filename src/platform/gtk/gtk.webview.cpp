@@ -1,6 +1,7 @@
 #include <libsoup/soup.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -19,6 +20,13 @@ constexpr std::string_view page_entry = "app://local/index.html";
 // are dropped. The payload travels as JSON text and is parsed by the page:
 // data is never spliced into script source.
 constexpr const char* dispatch_script = "window.__driftpocket?.dispatch(event, JSON.parse(payload));";
+
+// Reloads of a page whose web process ended, within one window of time.
+constexpr std::size_t max_page_reloads = 3;
+constexpr std::chrono::minutes page_reload_window{1};
+
+// Text that could not be UTF-8 is replaced rather than thrown over.
+std::string dump_for_page(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 Result<std::string> gunzip(const assets::Asset& asset) {
   std::string out(asset.size, '\0');
@@ -105,6 +113,11 @@ void GtkPlatform::create_web_view() {
                      return TRUE;
                    }),
                    nullptr);
+  g_signal_connect_swapped(widget, "web-process-terminated",
+                           G_CALLBACK(+[](GtkPlatform* self, WebKitWebProcessTerminationReason reason) {
+                             self->on_web_process_terminated(reason);
+                           }),
+                           this);
   // Only the automation session closes the view (when its test ends).
   g_signal_connect_swapped(widget, "close", G_CALLBACK(+[](GtkPlatform* self) {
                              if (self->options_.automation) self->exit(0);
@@ -152,28 +165,38 @@ void GtkPlatform::serve_asset(WebKitURISchemeRequest* request) {
 
 void GtkPlatform::on_script_message(JSCValue* message, WebKitScriptMessageReply* reply) {
   OwnedText text(jsc_value_to_json(message, 0));
-  Json call = Json::parse(text ? text.get() : "null", nullptr, false);
-  if (!call.is_object() || !call.contains("command") || !call["command"].is_string()) {
-    webkit_script_message_reply_return_error_message(reply, "a call needs a command name");
-    return;
-  }
-  Json args = call.contains("args") ? call["args"] : Json(nullptr);
-  if (!command_handler_) {
-    webkit_script_message_reply_return_error_message(reply, "the host is not ready");
-    return;
-  }
-  auto answer = command_handler_(call["command"].get<std::string>(), args);
+  auto answer = command_handler_ ? command_handler_(text ? text.get() : "null")
+                                 : Result<Json>(fail("the host is not ready"));
   if (!answer) {
-    webkit_script_message_reply_return_error_message(reply, answer.error().c_str());
+    // The text travels as a JSON string, so that all of it arrives (a C
+    // string would end at a NUL byte); the page's bridge module reads it back.
+    webkit_script_message_reply_return_error_message(reply, dump_for_page(Json(answer.error())).c_str());
     return;
   }
-  std::string json = answer->dump();
-  auto value = adopt(jsc_value_new_from_json(jsc_value_get_context(message), json.c_str()));
+  auto value = adopt(jsc_value_new_from_json(jsc_value_get_context(message), dump_for_page(*answer).c_str()));
   webkit_script_message_reply_return_value(reply, value.get());
 }
 
+void GtkPlatform::on_web_process_terminated(WebKitWebProcessTerminationReason reason) {
+  using namespace std::chrono;
+  const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED              ? "crashed"
+                    : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "exceeded its memory limit"
+                                                                         : "was ended";
+  // A few reloads a minute at most: a page that brings its process down at
+  // once waits out the minute rather than reload in a loop.
+  const auto now = steady_clock::now();
+  std::erase_if(page_reloads_, [&](auto at) { return now - at >= page_reload_window; });
+  const auto delay = page_reloads_.size() < max_page_reloads
+                         ? milliseconds(0)
+                         : ceil<milliseconds>(page_reloads_.front() + page_reload_window - now);
+  page_reloads_.push_back(now + delay);
+  std::fprintf(stderr, "%s: the page's web process %s; reloading the page in %lld s\n",
+               std::string(config::product_name).c_str(), why, static_cast<long long>(ceil<seconds>(delay).count()));
+  post_delayed(delay, [this] { webkit_web_view_load_uri(view_, page_entry.data()); });
+}
+
 void GtkPlatform::emit(std::string_view event, const Json& payload) {
-  on_ui_later([this, name = std::string(event), json = payload.dump()] { emit_now(name, json); });
+  on_ui_later([this, name = std::string(event), json = dump_for_page(payload)] { emit_now(name, json); });
 }
 
 void GtkPlatform::emit_now(const std::string& event, const std::string& payload_json) {

@@ -116,6 +116,20 @@ Result<bool> rename_unless_exists(const fs::path& from, const fs::path& to) {
   return true;
 }
 
+unsigned file_creation_mask() {
+  // umask() can only be read by setting it, which races with other threads
+  // creating files; the kernel reports it in the process status instead.
+  // Read once: the program never changes it.
+  static const unsigned mask = [] {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+      if (line.starts_with("Umask:")) return static_cast<unsigned>(std::stoul(line.substr(6), nullptr, 8));
+    return 022u;
+  }();
+  return mask;
+}
+
 Result<fs::path> executable_path() {
   // Resolved once (the update checker asks at start-up): once an update has
   // swapped the install folder, /proc/self/exe names the removed old file,

@@ -10,6 +10,7 @@ import Paragraph from '@tiptap/extension-paragraph';
 import Underline from '@tiptap/extension-underline';
 import { escapeParagraphText } from '../card-format.js';
 import { settleLinkForms } from './markdown-links.js';
+import { settleEscapes } from './markdown-escapes.js';
 
 const rawBlock = (token, helpers) =>
   helpers.createNode('rawMarkdown', { text: token.raw.replace(/\s+$/, '') });
@@ -58,13 +59,30 @@ export const CardHeading = Heading.extend({
     return this.parent(token, helpers);
   },
   renderMarkdown(node, helpers, context) {
-    return settleLinkForms(this.parent(node, helpers, context), (text) => text, this.options.reread);
+    const { reread } = this.options;
+    return settleLinkForms(this.parent(node, helpers, context), (text) => settleEscapes(text, (line) => line, reread), reread);
   },
 });
 
 // Images and inline HTML tags stay in the text as written, shown as their
 // Markdown; a tag pair keeps the text between them editable.
 const INLINE_TAG = /^(?:<\/?[A-Za-z][\w-]*(?:\s[^<>]*)?\/?>|<!--[\s\S]*?-->)/;
+
+// Where an inline token of ours might start in `src`, looked for only up to
+// the next place where the reader's plain text stops by itself (a character
+// that may start syntax, a hard break, an address). The reader asks before
+// every piece of plain text; a search to the end of the paragraph each time
+// made long paragraphs take quadratic time.
+const TEXT_STOPS = /[\\<!\[`*~_]| {2,}\n|[hH][tT][tT][pP]|[fF][tT][pP]:\/\/|www\./.source;
+
+function inlineStart(opening) {
+  const pattern = new RegExp(`(${opening.source})|${TEXT_STOPS}`, 'g');
+  return (src) => {
+    pattern.lastIndex = 0;
+    const found = pattern.exec(src);
+    return found?.[1] === undefined ? -1 : found.index;
+  };
+}
 
 const rawInline = (token, helpers) => helpers.createNode('rawInline', { text: token.raw });
 
@@ -90,7 +108,7 @@ export const RawInline = Node.create({
   markdownTokenizer: {
     name: 'rawInline',
     level: 'inline',
-    start: (src) => src.indexOf('<'),
+    start: inlineStart(/</),
     tokenize(src) {
       const match = INLINE_TAG.exec(src);
       return match ? { type: 'rawInline', raw: match[0], text: match[0] } : undefined;
@@ -109,7 +127,10 @@ export const CardParagraph = Paragraph.extend({
     return { ...this.parent?.(), reread: null };
   },
   renderMarkdown(node, helpers, context) {
-    return settleLinkForms(this.parent(node, helpers, context), escapeParagraphText, this.options.reread);
+    const { reread } = this.options;
+    const listItemStart = context?.parentType === 'listItem' && context.index === 0;
+    const finish = (text) => settleEscapes(text, escapeParagraphText, reread, { listItemStart });
+    return settleLinkForms(this.parent(node, helpers, context), finish, reread);
   },
 });
 
@@ -122,7 +143,7 @@ export const CardUnderline = Underline.extend({
   markdownTokenizer: {
     name: 'underline',
     level: 'inline',
-    start: (src) => src.indexOf('++'),
+    start: inlineStart(/\+\+/),
     tokenize(src, _tokens, lexer) {
       const match = UNDERLINE.exec(src);
       if (!match) return undefined;

@@ -23,10 +23,8 @@ export const RawMarkdown = Node.create({
   addAttributes() {
     return {
       text: { default: '' },
-      // A link reference definition, and whether the next one follows on the
-      // next line.
+      // A link reference definition.
       definition: { default: false, rendered: false, parseHTML: () => false },
-      joinedBelow: { default: false, rendered: false, parseHTML: () => false },
     };
   },
   parseHTML() {
@@ -60,7 +58,15 @@ export const CardHeading = Heading.extend({
   },
   renderMarkdown(node, helpers, context) {
     const { reread } = this.options;
-    return settleLinkForms(this.parent(node, helpers, context), (text) => settleEscapes(text, (line) => line, reread), reread);
+    const markdown = this.parent(node, helpers, context);
+    const level = node.attrs?.level ?? 1;
+    // A heading of several lines (read from an underlined one) stays
+    // underlined: a "#" heading ends with its line.
+    const underlined = level <= 2 && markdown.includes('\n');
+    const finish = underlined
+      ? (text) => `${escapeParagraphText(text.replace(/^#+ /, ''))}\n${level === 1 ? '===' : '---'}`
+      : (text) => text;
+    return settleLinkForms(markdown, (text) => settleEscapes(text, finish, reread), reread);
   },
 });
 
@@ -122,6 +128,11 @@ export const RawImages = Extension.create({
   parseMarkdown: rawInline,
 });
 
+// A hard break is two blanks and a line feed, but the reader drops blanks
+// the text itself ends with before it; after such text the break is a
+// backslash and a line feed, which keeps them.
+const keepSpaceBeforeBreaks = (markdown) => markdown.replace(/(?<=[ \t]) {2}\n/g, '\\\n');
+
 export const CardParagraph = Paragraph.extend({
   addOptions() {
     return { ...this.parent?.(), reread: null };
@@ -129,7 +140,7 @@ export const CardParagraph = Paragraph.extend({
   renderMarkdown(node, helpers, context) {
     const { reread } = this.options;
     const listItemStart = context?.parentType === 'listItem' && context.index === 0;
-    const finish = (text) => settleEscapes(text, escapeParagraphText, reread, { listItemStart });
+    const finish = (text) => settleEscapes(text, (line) => escapeParagraphText(keepSpaceBeforeBreaks(line)), reread, { listItemStart });
     return settleLinkForms(this.parent(node, helpers, context), finish, reread);
   },
 });

@@ -5,7 +5,7 @@ import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { startBrowser } from './support/page.js';
 import { closeEditorPages, openEditorPage } from './support/editor-page.js';
-import { parseCard } from '../../web/card-format.js';
+import { escapeParagraphText, parseCard } from '../../web/card-format.js';
 
 let page;
 before(async () => {
@@ -32,6 +32,7 @@ const TYPED = [
   ['---', '\\---'],
   ['***', '\\***'],
   ['==', '\\=='],
+  ['=', '\\='],
   ['1. x', '1\\. x'],
   ['1234567890. x', '1234567890. x'],
   [' lead', '\u00a0lead'],
@@ -49,6 +50,7 @@ const TYPED = [
   ['🎉 done ✅', '🎉 done ✅'],
   ['a\\b', 'a\\b'],
   ['x-[ ] y', 'x-[ ] y'],
+  ['c. b-3 and ba.  z', 'c. b-3 and ba.  z'],
   // Only the backslash that keeps the text from reading as syntax.
   ['2*3*4', '2*3\\*4'],
   ['*not bold*', '*not bold\\*'],
@@ -204,9 +206,18 @@ test('seeded random bodies: untouched ones come back, typed ones read back with 
   assert.deepEqual(misread.slice(0, 5), []);
   assert.deepEqual((await inPage('rewritten', typed)).filter((written, index) => written !== typed[index]).slice(0, 5), []);
 
-  // Every escape is needed: without it the text reads differently.
+  // Every escape is needed: without it the text reads differently. (A
+  // paragraph line's own block marker is escaped by the fixed line rules.)
+  const byLineRules = (markdown, at) => {
+    const start = markdown.lastIndexOf('\n', at) + 1;
+    const end = markdown.indexOf('\n', at) < 0 ? markdown.length : markdown.indexOf('\n', at);
+    const line = markdown.slice(start, end);
+    return escapeParagraphText(line.slice(0, at - start) + line.slice(at - start + 1)) === line;
+  };
   const dropped = typed.flatMap((markdown, index) =>
-    escapesIn(markdown).map((at) => ({ lines: lineSets[index], markdown, without: markdown.slice(0, at) + markdown.slice(at + 1) })),
+    escapesIn(markdown)
+      .filter((at) => !byLineRules(markdown, at))
+      .map((at) => ({ lines: lineSets[index], markdown, without: markdown.slice(0, at) + markdown.slice(at + 1) })),
   );
   const shownWithout = await inPage('shown', dropped.map(({ without }) => without));
   const needless = dropped.filter(({ lines }, index) => JSON.stringify(shownWithout[index]) === JSON.stringify(lines));

@@ -74,15 +74,17 @@ export const CardListItem = ListItem.extend({
   },
 });
 
-// A number of ten digits or more does not open a list item ("1234567890. x"
-// is a paragraph), as for the reader's own lists.
+// Only one to nine digits open a numbered item, as for the reader's own
+// lists: "1234567890. x" and "c. x" are paragraphs (the kit's tokenizer took
+// both for list items).
 const orderedListTokenizer = OrderedList.config.markdownTokenizer;
+const NUMBERED_ITEM = /^[ \t]*\d{1,9}[.)](?:[ \t]|\n|$)/;
 
 export const CardOrderedList = OrderedList.extend({
   markdownTokenizer: {
     ...orderedListTokenizer,
     tokenize: (src, tokens, lexer) =>
-      /^[ \t]*\d{10}/.test(src) ? undefined : orderedListTokenizer.tokenize(src, tokens, lexer),
+      NUMBERED_ITEM.test(src) ? orderedListTokenizer.tokenize(src, tokens, lexer) : undefined,
   },
 });
 

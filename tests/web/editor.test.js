@@ -131,7 +131,8 @@ test('pasted HTML and addresses never bring markup along', async () => {
     [{ 'text/html': '<ul><li>one</li><li>two</li></ul><script>window.__owned=1</script>', 'text/plain': 'one\ntwo' }, 'xone\n\ntwo'],
     [{ 'text/plain': 'www.example.com' }, 'x[www.example.com](https://www.example.com)'],
     [{ 'text/plain': 'https://a.test/p?q=1' }, 'x[https://a.test/p?q=1](https://a.test/p?q=1)'],
-    [{ 'text/plain': '<b>bold</b>' }, 'x&lt;b&gt;bold&lt;/b&gt;'],
+    // Pasted tags stay text: a backslash keeps each from reading as a tag, no entities.
+    [{ 'text/plain': '<b>bold</b>' }, 'x\\<b>bold\\</b>'],
   ];
   for (const [data, body] of cases) {
     const page = await openPage({ notes: [stored('n', '# N\n\nx')] });

@@ -4,10 +4,10 @@ import { Editor } from '@tiptap/core';
 import StarterKit from '@tiptap/starter-kit';
 import TaskItem from '@tiptap/extension-task-item';
 import { Placeholder } from '@tiptap/extensions';
-import { Markdown } from '@tiptap/markdown';
 import { AllSelection, Selection } from '@tiptap/pm/state';
 import { getMarkRange } from '@tiptap/core';
 import { markEmptyTasks, removeEmptyTaskMarkers } from '../card-format.js';
+import { CardMarkdown, keepBodySource } from './card-markdown.js';
 import {
   CardHeading,
   CardParagraph,
@@ -19,7 +19,15 @@ import {
 } from './markdown.js';
 import { CardLink, markdownReader } from './markdown-links.js';
 import { LinkDefinitions, withDefinitions } from './markdown-references.js';
-import { CardBlockquote, CardBulletList, CardDocument, CardTaskList, cardMarked } from './markdown-lists.js';
+import {
+  CardBlockquote,
+  CardBulletList,
+  CardDocument,
+  CardListItem,
+  CardOrderedList,
+  CardTaskList,
+  cardMarked,
+} from './markdown-lists.js';
 import { TaskDocument, TaskLineBreak } from './task-document.js';
 import { MoveListItem } from './move-list-item.js';
 import { RowSelection } from './row-selection.js';
@@ -46,8 +54,9 @@ const EMPTY_TASK_DOCUMENT = {
 };
 
 // `reread` reads Markdown with this editor's own reader (the editor exists by
-// the time anything is written).
-function extensionsFor(kind, reread) {
+// the time anything is written); `source` is the Markdown the editor starts
+// from, or null.
+function extensionsFor(kind, reread, source) {
   const tasks = kind === 'tasks';
   return [
     StarterKit.configure({
@@ -58,11 +67,15 @@ function extensionsFor(kind, reread) {
       heading: false,
       link: false,
       bulletList: false,
+      orderedList: false,
+      listItem: false,
       blockquote: false,
       trailingNode: false,
     }),
     CardLink.configure({ openOnClick: false, autolink: true, linkOnPaste: true, defaultProtocol: 'https' }),
     CardBulletList,
+    CardOrderedList,
+    CardListItem,
     CardBlockquote,
     CardParagraph.configure({ reread }),
     CardHeading.configure({ reread }),
@@ -86,7 +99,7 @@ function extensionsFor(kind, reread) {
     CurrentRow,
     SelectionMarker,
     // Each editor gets its own tokenizer set; a shared one grows with every card.
-    Markdown.configure({ marked: cardMarked() }),
+    CardMarkdown.configure({ marked: cardMarked(), source }),
   ];
 }
 
@@ -104,13 +117,14 @@ function collapseToEnd(editor) {
 export function createCardEditor(element, kind, body, callbacks) {
   const tasks = kind === 'tasks';
   const blankTasks = tasks && !body.trim();
+  const text = blankTasks ? null : tasks ? markEmptyTasks(body) : body;
   let editor;
   const read = markdownReader((markdown) => editor.markdown.parse(markdown));
   editor = new Editor({
     element,
-    extensions: extensionsFor(kind, (markdown) => read(withDefinitions(markdown, editor.state.doc))),
-    content: blankTasks ? EMPTY_TASK_DOCUMENT : tasks ? markEmptyTasks(body) : body,
-    contentType: blankTasks ? 'json' : 'markdown',
+    extensions: extensionsFor(kind, (markdown) => read(withDefinitions(markdown, editor.state.doc)), text),
+    // A Markdown body is read by the Markdown extension itself.
+    content: blankTasks ? EMPTY_TASK_DOCUMENT : '',
     enableInputRules: ['bold', 'italic'],
     editorProps: {
       attributes: INPUT_ATTRIBUTES,
@@ -124,6 +138,7 @@ export function createCardEditor(element, kind, body, callbacks) {
     },
   });
   if (tasks) removeEmptyTaskMarkers(editor);
+  keepBodySource(editor, text, body);
   return editor;
 }
 

@@ -4,6 +4,7 @@
 // Every other link, and every link made in the editor, is written as
 // "[text](address)".
 import Link from '@tiptap/extension-link';
+import { dropEscapeMarks } from './markdown-escapes.js';
 
 // The link mark writes both forms between these marks: "[", OPEN, the form
 // it was written in, FORM_END, the link's inner Markdown, INNER_END, the rest
@@ -17,13 +18,6 @@ const MARKERS = /[\uFDD0-\uFDD3]/;
 // With an optional "\!" the kit puts in front of a bracketed link (so that
 // "!" and "[" do not read as an image).
 const CHOICE = /(\\!)?\[\uFDD0([^\uFDD0-\uFDD3]+)\uFDD1([^\uFDD0-\uFDD3]*)\uFDD2([^\uFDD0-\uFDD3]*)\uFDD3/g;
-
-// The link's text as written: the kit's escapes for text undone, the
-// Markdown of marks inside the link kept.
-const unescapeText = (markdown) =>
-  markdown
-    .replace(/\\([\\`*_[\]~])/g, '$1')
-    .replace(/&(amp|lt|gt);/g, (_, name) => ({ amp: '&', lt: '<', gt: '>' })[name]);
 
 // A reference link ("[text][ref]", "[text][]", "[ref]") is kept whole.
 const writtenForm = (raw) => {
@@ -59,18 +53,38 @@ export const CardLink = Link.extend({
   },
 });
 
+const sortedMarks = (marks) => [...marks].sort((a, b) => a.type.localeCompare(b.type));
+const marksKey = (node) => JSON.stringify(sortedMarks(node.marks ?? []), (key, value) => (key === 'written' ? undefined : value));
+
+// Neighbouring texts with the same marks as one text, however the reader
+// split them (an escaped character is a text of its own).
+function joinTexts(content) {
+  const joined = [];
+  for (const node of content) {
+    const last = joined.at(-1);
+    if (node.type === 'text' && last?.type === 'text' && marksKey(node) === marksKey(last)) {
+      joined[joined.length - 1] = { ...last, text: last.text + node.text };
+    } else {
+      joined.push(node);
+    }
+  }
+  return joined;
+}
+
 // A document as JSON, marks in a fixed order and without the written form.
 const comparable = (document) =>
   JSON.stringify(document, (key, value) => {
     if (key === 'written') return undefined;
-    return key === 'marks' ? [...value].sort((a, b) => a.type.localeCompare(b.type)) : value;
+    if (key === 'content' && Array.isArray(value)) return joinTexts(value);
+    return key === 'marks' ? sortedMarks(value) : value;
   });
 
 const bracketedForm = ([, bang, , inner, rest]) => `${bang ?? ''}[${inner}${rest}`;
 
 const keptForm = ([, bang, form, inner]) => {
   if (form.startsWith('[')) return `${bang ?? ''}${form}`;
-  const text = unescapeText(inner);
+  // The link's text as written, its Markdown marks kept, nothing escaped.
+  const text = dropEscapeMarks(inner);
   return `${bang ? '!' : ''}${form === 'angle' ? `<${text}>` : text}`;
 };
 

@@ -8,8 +8,7 @@ import { Tokenizer } from 'marked';
 
 // The reader's own definition tokenizer; a label defined again gets a key no
 // link can name ("]" never ends up in a label), so the reader keeps that
-// definition as a block instead of dropping it. `joinedBelow`: the next line
-// goes on without a blank line.
+// definition as a block instead of dropping it.
 export function definitionToken(src) {
   const token = Tokenizer.prototype.def.call(this, src);
   if (!token) return token;
@@ -19,7 +18,6 @@ export function definitionToken(src) {
     while (links[`]${index}`]) index++;
     token.tag = `]${index}`;
   }
-  token.joinedBelow = /[^\n]\n$/.test(token.raw);
   return token;
 }
 
@@ -30,11 +28,8 @@ export const LinkDefinitions = Extension.create({
     helpers.createNode('rawMarkdown', {
       text: token.raw.replace(/\s+$/, ''),
       definition: true,
-      joinedBelow: token.joinedBelow === true,
     }),
 });
-
-export const isDefinition = (node) => node?.type === 'rawMarkdown' && node.attrs?.definition === true;
 
 const definitionsOf = new WeakMap();
 

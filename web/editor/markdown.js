@@ -10,6 +10,7 @@ import Paragraph from '@tiptap/extension-paragraph';
 import Underline from '@tiptap/extension-underline';
 import { escapeParagraphText } from '../card-format.js';
 import { settleLinkForms } from './markdown-links.js';
+import { settleEscapes } from './markdown-escapes.js';
 
 const rawBlock = (token, helpers) =>
   helpers.createNode('rawMarkdown', { text: token.raw.replace(/\s+$/, '') });
@@ -22,10 +23,8 @@ export const RawMarkdown = Node.create({
   addAttributes() {
     return {
       text: { default: '' },
-      // A link reference definition, and whether the next one follows on the
-      // next line.
+      // A link reference definition.
       definition: { default: false, rendered: false, parseHTML: () => false },
-      joinedBelow: { default: false, rendered: false, parseHTML: () => false },
     };
   },
   parseHTML() {
@@ -58,13 +57,38 @@ export const CardHeading = Heading.extend({
     return this.parent(token, helpers);
   },
   renderMarkdown(node, helpers, context) {
-    return settleLinkForms(this.parent(node, helpers, context), (text) => text, this.options.reread);
+    const { reread } = this.options;
+    const markdown = this.parent(node, helpers, context);
+    const level = node.attrs?.level ?? 1;
+    // A heading of several lines (read from an underlined one) stays
+    // underlined: a "#" heading ends with its line.
+    const underlined = level <= 2 && markdown.includes('\n');
+    const finish = underlined
+      ? (text) => `${escapeParagraphText(text.replace(/^#+ /, ''))}\n${level === 1 ? '===' : '---'}`
+      : (text) => text;
+    return settleLinkForms(markdown, (text) => settleEscapes(text, finish, reread), reread);
   },
 });
 
 // Images and inline HTML tags stay in the text as written, shown as their
 // Markdown; a tag pair keeps the text between them editable.
 const INLINE_TAG = /^(?:<\/?[A-Za-z][\w-]*(?:\s[^<>]*)?\/?>|<!--[\s\S]*?-->)/;
+
+// Where an inline token of ours might start in `src`, looked for only up to
+// the next place where the reader's plain text stops by itself (a character
+// that may start syntax, a hard break, an address). The reader asks before
+// every piece of plain text; a search to the end of the paragraph each time
+// made long paragraphs take quadratic time.
+const TEXT_STOPS = /[\\<!\[`*~_]| {2,}\n|[hH][tT][tT][pP]|[fF][tT][pP]:\/\/|www\./.source;
+
+function inlineStart(opening) {
+  const pattern = new RegExp(`(${opening.source})|${TEXT_STOPS}`, 'g');
+  return (src) => {
+    pattern.lastIndex = 0;
+    const found = pattern.exec(src);
+    return found?.[1] === undefined ? -1 : found.index;
+  };
+}
 
 const rawInline = (token, helpers) => helpers.createNode('rawInline', { text: token.raw });
 
@@ -90,7 +114,7 @@ export const RawInline = Node.create({
   markdownTokenizer: {
     name: 'rawInline',
     level: 'inline',
-    start: (src) => src.indexOf('<'),
+    start: inlineStart(/</),
     tokenize(src) {
       const match = INLINE_TAG.exec(src);
       return match ? { type: 'rawInline', raw: match[0], text: match[0] } : undefined;
@@ -104,12 +128,20 @@ export const RawImages = Extension.create({
   parseMarkdown: rawInline,
 });
 
+// A hard break is two blanks and a line feed, but the reader drops blanks
+// the text itself ends with before it; after such text the break is a
+// backslash and a line feed, which keeps them.
+const keepSpaceBeforeBreaks = (markdown) => markdown.replace(/(?<=[ \t]) {2}\n/g, '\\\n');
+
 export const CardParagraph = Paragraph.extend({
   addOptions() {
     return { ...this.parent?.(), reread: null };
   },
   renderMarkdown(node, helpers, context) {
-    return settleLinkForms(this.parent(node, helpers, context), escapeParagraphText, this.options.reread);
+    const { reread } = this.options;
+    const listItemStart = context?.parentType === 'listItem' && context.index === 0;
+    const finish = (text) => settleEscapes(text, (line) => escapeParagraphText(keepSpaceBeforeBreaks(line)), reread, { listItemStart });
+    return settleLinkForms(this.parent(node, helpers, context), finish, reread);
   },
 });
 
@@ -122,7 +154,7 @@ export const CardUnderline = Underline.extend({
   markdownTokenizer: {
     name: 'underline',
     level: 'inline',
-    start: (src) => src.indexOf('++'),
+    start: inlineStart(/\+\+/),
     tokenize(src, _tokens, lexer) {
       const match = UNDERLINE.exec(src);
       if (!match) return undefined;

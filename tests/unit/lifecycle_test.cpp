@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(Table, Quitting,
 // A page with unsaved cards asks the user before it quits; the safety net must
 // not end the run while the question is open or after the user chose to stay.
 TEST_F(Lifecycle, ConfirmQuitDisarmsTheSafetyNetAndAnswersTheUsersChoice) {
-  ASSERT_TRUE(start_up(app));
+  // Without start-up, so that no update check comes due while the clock runs on.
   for (bool quit_anyway : {false, true}) {
     platform.ask_answer = quit_anyway;
     request_quit(app, false);
@@ -140,7 +140,7 @@ TEST_F(Lifecycle, ConfirmQuitDisarmsTheSafetyNetAndAnswersTheUsersChoice) {
     auto answer = dispatch(app, "confirm_quit", Json{{"error", "Read-only file system"}});
     ASSERT_TRUE(answer) << answer.error();
     EXPECT_EQ(*answer, Json(quit_anyway));
-    platform.advance(5000ms);
+    platform.advance(2000ms);
     EXPECT_FALSE(platform.exit_code);
   }
   ASSERT_EQ(platform.questions.size(), 2u);

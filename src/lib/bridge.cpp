@@ -8,6 +8,7 @@
 #include "lib/external.h"
 #include "lib/lifecycle.h"
 #include "lib/menus.h"
+#include "lib/notes_watch.h"
 #include "lib/too_large_cards.h"
 #include "lib/shortcut.h"
 #include "notes/card_store.h"
@@ -112,38 +113,55 @@ Json pair(double first, double second) { return Json::array({first, second}); }
 
 // Each row extracts its arguments in the order of the command's table and
 // stops at the first missing or ill-typed one, before the body runs.
-const std::array<Command, 23> kHostCommands = {{
-    {"list_notes",
-     [](App& app, const Args&) -> Result<Json> {
+//
+// Besides the answers, the host sends these events to the page (payload null
+// unless given): panel-shown, panel-hiding, panel-hidden, panel-margins (left,
+// right), native-hover ([x, y] or null), quit-requested, link-menu ("open",
+// "copy" or "remove"), open-settings, and notes-changed: another program
+// changed the notes folders, or a save kept another program's version of a
+// card as a new card; the page lists the notes again.
+//
+// confirm_quit (error string → boolean) is for a quit with unsaved cards: the
+// host stops the quit's safety net and asks the user, naming the error; true
+// means "quit anyway" (the page then calls quit), false means stay.
+const std::array<Command, 24> kHostCommands = {{
+    {"list_notes", nullptr,
+     [](App& app, const Args&) -> Result<std::string> {
        std::vector<std::filesystem::path> too_large;
-       auto cards = notes::list_notes(&too_large);
+       auto cards = app.state->seen_cards.with(
+           [&too_large](notes::SeenVersions& seen) { return notes::list_notes(seen, &too_large); });
        announce_too_large_cards(app, too_large);
        if (!cards) return cards.failure();
-       return notes::to_json(std::move(*cards));
+       return notes::to_json_text(*cards);
      }},
     {"save_note",
-     [](App&, const Args& args) -> Result<Json> {
+     [](App& app, const Args& args) -> Result<Json> {
        auto id = args.string("id");
        if (!id) return id.failure();
        auto list = args.string("list");
        if (!list) return list.failure();
        auto content = args.string("content");
        if (!content) return content.failure();
-       return answer(notes::save_note(*id, *list, *content));
+       auto saved = app.state->seen_cards.with(
+           [&](notes::SeenVersions& seen) { return notes::save_note(seen, *id, *list, *content); });
+       if (!saved) return saved.failure();
+       if (saved->kept_other_version) announce_notes_changed(app);
+       return Json(saved->updated);
      }},
     {"delete_note",
-     [](App&, const Args& args) -> Result<Json> {
+     [](App& app, const Args& args) -> Result<Json> {
        auto id = args.string("id");
        if (!id) return id.failure();
-       return answer(notes::delete_note(*id));
+       return answer(app.state->seen_cards.with([&](notes::SeenVersions& seen) { return notes::delete_note(seen, *id); }));
      }},
     {"move_note",
-     [](App&, const Args& args) -> Result<Json> {
+     [](App& app, const Args& args) -> Result<Json> {
        auto id = args.string("id");
        if (!id) return id.failure();
        auto list = args.string("list");
        if (!list) return list.failure();
-       return answer(notes::move_note(*id, *list));
+       return answer(
+           app.state->seen_cards.with([&](notes::SeenVersions& seen) { return notes::move_note(seen, *id, *list); }));
      }},
     {"set_order",
      [](App&, const Args& args) -> Result<Json> {
@@ -178,6 +196,12 @@ const std::array<Command, 23> kHostCommands = {{
      [](App& app, const Args&) -> Result<Json> {
        quit(app);
        return Json(nullptr);
+     }},
+    {"confirm_quit",
+     [](App& app, const Args& args) -> Result<Json> {
+       auto error = args.string("error");
+       if (!error) return error.failure();
+       return Json(confirm_quit(app, *error));
      }},
     {"set_open_tasks",
      [](App& app, const Args& args) -> Result<Json> {
@@ -261,24 +285,42 @@ const Command* lookup(std::span<const Command> table, std::string_view name) {
 std::span<const Command> host_commands() { return kHostCommands; }
 std::span<const Command> shell_commands() { return kShellCommands; }
 
-Result<Json> run_command(const Command& command, App& app, const Json& args) {
+namespace {
+
+Result<const Command*> find_command(std::string_view name, const Json& args) {
+  const Command* command = lookup(kHostCommands, name);
+  if (!command) command = lookup(kShellCommands, name);
+  if (!command) return fail("unknown command: " + std::string(name));
+  if (!args.is_object() && !args.is_null()) return fail(std::string(name) + ": arguments must be a JSON object");
+  return command;
+}
+
+}  // namespace
+
+Result<std::string> run_command(const Command& command, App& app, const Json& args) {
   try {
-    return command.body(app, Args(command.name, args));
+    if (command.text_body) return command.text_body(app, Args(command.name, args));
+    auto answer = command.body(app, Args(command.name, args));
+    if (!answer) return answer.failure();
+    return dump_json(*answer);
   } catch (const std::exception& error) {
     return fail(std::string(command.name) + ": " + error.what());
   }
 }
 
 Result<Json> dispatch(App& app, std::string_view name, const Json& args) {
-  const Command* command = lookup(kHostCommands, name);
-  if (!command) command = lookup(kShellCommands, name);
-  if (!command) return fail("unknown command: " + std::string(name));
-  if (!args.is_object() && !args.is_null())
-    return fail(std::string(name) + ": arguments must be a JSON object");
-  return run_command(*command, app, args);
+  auto text = dispatch_text(app, name, args);
+  if (!text) return text.failure();
+  return Json::parse(*text);
 }
 
-Result<Json> answer_call(App& app, std::string_view call) {
+Result<std::string> dispatch_text(App& app, std::string_view name, const Json& args) {
+  auto command = find_command(name, args);
+  if (!command) return command.failure();
+  return run_command(**command, app, args);
+}
+
+Result<std::string> answer_call(App& app, std::string_view call) {
   auto parsed = parse_json(call);
   if (!parsed) return fail("call refused: " + parsed.error());
   const Json& object = *parsed;
@@ -287,7 +329,7 @@ Result<Json> answer_call(App& app, std::string_view call) {
   if (name == object.end() || !name->is_string()) return fail("a call needs a command name");
   const Json no_args;
   auto args = object.find("args");
-  return dispatch(app, name->get<std::string>(), args == object.end() ? no_args : *args);
+  return dispatch_text(app, name->get<std::string>(), args == object.end() ? no_args : *args);
 }
 
 }  // namespace dp

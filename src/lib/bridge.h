@@ -37,10 +37,14 @@ class Args {
 };
 
 using CommandBody = Result<Json> (*)(App& app, const Args& args);
+// A command whose answer is large enough to be written straight as JSON text.
+using TextCommandBody = Result<std::string> (*)(App& app, const Args& args);
 
+// Each command has exactly one of the two bodies.
 struct Command {
   std::string_view name;
-  CommandBody body;
+  CommandBody body = nullptr;
+  TextCommandBody text_body = nullptr;
 };
 
 // The host commands, in a fixed table that is in place before the page loads.
@@ -49,16 +53,19 @@ std::span<const Command> host_commands();
 // (launch at login); they are not host commands.
 std::span<const Command> shell_commands();
 
-// Runs one command. An exception that escapes its body (which no body
-// should let happen) becomes the command's error text, never the end of the
-// process.
-Result<Json> run_command(const Command& command, App& app, const Json& args);
+// Runs one command and answers its JSON text. An exception that escapes its
+// body (which no body should let happen) becomes the command's error text,
+// never the end of the process.
+Result<std::string> run_command(const Command& command, App& app, const Json& args);
 
 // Looks the name up (exact match) and runs the command.
 Result<Json> dispatch(App& app, std::string_view name, const Json& args);
+// The same, answering the JSON text that the page receives.
+Result<std::string> dispatch_text(App& app, std::string_view name, const Json& args);
 
 // Answers one call as the page sends it: the JSON text of an object with the
-// command's name under "command" and its arguments under "args".
-Result<Json> answer_call(App& app, std::string_view call);
+// command's name under "command" and its arguments under "args"; answers
+// the JSON text the page receives.
+Result<std::string> answer_call(App& app, std::string_view call);
 
 }  // namespace dp

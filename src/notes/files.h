@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "notes/file_version.h"
 
 namespace dp::notes {
 
@@ -52,6 +53,7 @@ inline constexpr std::uint64_t kMaxFileBytes = 16u << 20;
 struct FileContent {
   std::string bytes;
   std::uint64_t modified_ms = 0;
+  FileVersion version;  // of the file as it was read
 };
 
 // Reads a regular file whole (following symbolic links) with its modification time.

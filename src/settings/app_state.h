@@ -8,6 +8,8 @@
 
 #include "base/gate.h"
 #include "base/guarded.h"
+#include "notes/reported_changes.h"
+#include "notes/seen_versions.h"
 #include "settings/settings.h"
 
 namespace dp {
@@ -41,6 +43,11 @@ struct AppState {
   // Card files the user has been told are too large to show, so that each
   // is named once a run, not at every listing.
   Guarded<std::set<std::string>> announced_too_large;
+
+  // The card files as the page last received them or the host last wrote
+  // them, and the folder changes reported since the host last looked.
+  Guarded<notes::SeenVersions> seen_cards;
+  Guarded<notes::ReportedChanges> reported_changes;
 };
 
 }  // namespace dp

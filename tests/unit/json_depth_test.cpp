@@ -87,7 +87,7 @@ TEST_F(DeepCall, ArgumentsDeeperThanTheLimitAreRefusedWithAClearText) {
   }
   auto settings = answer_call(app, R"({"command":"get_settings"})");
   ASSERT_TRUE(settings);
-  EXPECT_EQ((*settings)["theme"], "system");
+  EXPECT_EQ(Json::parse(*settings)["theme"], "system");
 }
 
 }  // namespace

@@ -49,7 +49,8 @@ TEST_F(TooLargeFiles, SparseTerabyteCardIsLeftOnDiskUnlistedAndNamed) {
   put_sparse("notes/someday/also-huge.md", notes::kMaxFileBytes + 1);
 
   std::vector<fs::path> too_large;
-  auto cards = notes::list_notes(&too_large);
+  notes::SeenVersions seen;
+  auto cards = notes::list_notes(seen, &too_large);
   ASSERT_TRUE(cards) << cards.error();
   ASSERT_EQ(cards->size(), 1u);
   EXPECT_EQ((*cards)[0].id, "small");
@@ -90,7 +91,8 @@ TEST_F(TooLargeFiles, HugeSettingsAndOrderFilesReadAsDefaults) {
   put_sparse("order.json", kTerabyte);
   put("notes/today/a.md", "# A\n");
   EXPECT_EQ(settings::load_settings(), settings::Settings{});
-  auto cards = notes::list_notes();
+  notes::SeenVersions seen;
+  auto cards = notes::list_notes(seen);
   ASSERT_TRUE(cards);
   EXPECT_EQ(cards->size(), 1u);
 }

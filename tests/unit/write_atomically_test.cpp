@@ -78,7 +78,10 @@ TEST_P(PlantedLink, LeavesTheLinkedFileAloneAndStillSaves) {
   EXPECT_EQ(info.st_nlink, 1u);
 }
 
-const auto kSave = [] { return bool(save_note("card-1", "today", "# Milk\n")); };
+const auto kSave = [] {
+  SeenVersions seen;
+  return bool(save_note(seen, "card-1", "today", "# Milk\n"));
+};
 const auto kOrder = [] { return bool(set_order("someday", {"a", "b"})); };
 const auto kSettings = [] { return bool(settings::save_settings({"Alt+KeyN", "dark", 3.0})); };
 
@@ -161,7 +164,8 @@ TEST_F(WriteAtomically, ListingRemovesLeftoversFromListFoldersAndNothingElse) {
   put("notes/today/a.md", "# A\n");
   put("notes/today/a.tmp", "someone else's");
   put("notes/today/.hidden.tmp", "someone else's");
-  ASSERT_TRUE(list_notes());
+  SeenVersions seen;
+  ASSERT_TRUE(list_notes(seen));
   EXPECT_EQ(entries(data() / "notes/today"), (std::vector<std::string>{".hidden.tmp", "a.md", "a.tmp"}));
   EXPECT_TRUE(entries(data() / "notes/someday").empty());
 }

@@ -25,9 +25,6 @@ constexpr const char* dispatch_script = "window.__driftpocket?.dispatch(event, J
 constexpr std::size_t max_page_reloads = 3;
 constexpr std::chrono::minutes page_reload_window{1};
 
-// Text that could not be UTF-8 is replaced rather than thrown over.
-std::string dump_for_page(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
-
 Result<std::string> gunzip(const assets::Asset& asset) {
   std::string out(asset.size, '\0');
   z_stream stream{};
@@ -166,14 +163,14 @@ void GtkPlatform::serve_asset(WebKitURISchemeRequest* request) {
 void GtkPlatform::on_script_message(JSCValue* message, WebKitScriptMessageReply* reply) {
   OwnedText text(jsc_value_to_json(message, 0));
   auto answer = command_handler_ ? command_handler_(text ? text.get() : "null")
-                                 : Result<Json>(fail("the host is not ready"));
+                                 : Result<std::string>(fail("the host is not ready"));
   if (!answer) {
     // The text travels as a JSON string, so that all of it arrives (a C
     // string would end at a NUL byte); the page's bridge module reads it back.
-    webkit_script_message_reply_return_error_message(reply, dump_for_page(Json(answer.error())).c_str());
+    webkit_script_message_reply_return_error_message(reply, dump_json(Json(answer.error())).c_str());
     return;
   }
-  auto value = adopt(jsc_value_new_from_json(jsc_value_get_context(message), dump_for_page(*answer).c_str()));
+  auto value = adopt(jsc_value_new_from_json(jsc_value_get_context(message), answer->c_str()));
   webkit_script_message_reply_return_value(reply, value.get());
 }
 
@@ -196,7 +193,7 @@ void GtkPlatform::on_web_process_terminated(WebKitWebProcessTerminationReason re
 }
 
 void GtkPlatform::emit(std::string_view event, const Json& payload) {
-  on_ui_later([this, name = std::string(event), json = dump_for_page(payload)] { emit_now(name, json); });
+  on_ui_later([this, name = std::string(event), json = dump_json(payload)] { emit_now(name, json); });
 }
 
 void GtkPlatform::emit_now(const std::string& event, const std::string& payload_json) {

@@ -11,7 +11,8 @@ after(async () => (await startBrowser()).close());
 const stored = (id, list, content) => ({ id, list, content, updated: 1 });
 
 // A host whose card list the test rewrites (window.__notes) and whose saves
-// fail while window.__refuse holds the reason.
+// fail while window.__refuse holds the reason (and, while window.__held is
+// a promise, answer only when it settles).
 const folderHost = handlers(`
   save_note: ({ id, list, content }) => {
     if (window.__refuse) throw new Error(window.__refuse);
@@ -19,7 +20,7 @@ const folderHost = handlers(`
     const found = notes.find((note) => note.id === id);
     if (found) Object.assign(found, { list, content });
     else notes.unshift({ id, list, content, updated: 1 });
-    return 1;
+    return window.__held ?? 1;
   },
   confirm_quit: () => window.__quitAnyway,
 `);
@@ -66,7 +67,9 @@ test('outside changes reach the board: added, removed and changed cards; focused
     await dispatch(page, 'notes-changed');
     await page.waitForSelector(card('new-b'), { state: 'attached' });
 
-    assert.deepEqual(await cardIds(page, 'today'), ['kept', 'new-a', 'clean', 'focused', 'unsaved']);
+    const today = await cardIds(page, 'today');
+    const copy = today[3];
+    assert.deepEqual(today, ['kept', 'new-a', 'clean', copy, 'focused', 'unsaved']);
     assert.deepEqual(await cardIds(page, 'someday'), ['later', 'new-b']);
     const clean = await page.$eval(card('clean'), (node) => ({
       title: node.querySelector('.card-title').textContent,
@@ -74,45 +77,66 @@ test('outside changes reach the board: added, removed and changed cards; focused
       classes: [...node.classList].sort(),
     }));
     assert.deepEqual(clean, { title: 'Clean changed', color: 'mint', classes: ['card', 'collapsed', 'note', 'tasks'] });
+    // The focused card keeps its text and focus; the other program's text
+    // stands beside it as a card of its own.
     assert.equal(await page.textContent(titleOf('focused')), 'Focused');
+    assert.equal(await page.textContent(titleOf(copy)), 'Focused changed');
     assert.equal(await page.evaluate(() => document.activeElement.closest('article').dataset.id), 'focused');
     assert.equal(await page.textContent(titleOf('unsaved')), 'Unsaved mine');
     assert.deepEqual(await callsOf(page, 'delete_note'), [], 'a file gone from disk is not deleted again');
 
-    // No save comes from the new text; the unsaved card writes itself back
-    // once saving works again.
+    // Nothing is saved for the cards taken from disk; the unsaved card writes
+    // itself back once saving works again, and both texts of the focused card
+    // are kept.
     await page.evaluate(() => { window.__refuse = null; });
     await dispatch(page, 'quit-requested');
     await waitForCall(page, 'quit');
-    const saved = (await callsOf(page, 'save_note')).map((call) => call.args.id);
-    assert.deepEqual([...new Set(saved)], ['unsaved']);
-    assert.equal(
-      await page.evaluate(() => window.__notes.find((note) => note.id === 'unsaved')?.content),
-      '# Unsaved mine\n\nold',
-    );
+    const saved = new Set((await callsOf(page, 'save_note')).map((call) => call.args.id));
+    assert.deepEqual([...saved].sort(), [copy, 'focused', 'unsaved'].sort());
+    const onDisk = await page.evaluate(() => Object.fromEntries(window.__notes.map((note) => [note.id, note.content])));
+    assert.equal(onDisk.unsaved, '# Unsaved mine\n\nold');
+    assert.equal(onDisk.focused, '# Focused\n\nold');
+    assert.equal(onDisk[copy], '# Focused changed\n\nnew');
   } finally {
     await page.closeAll();
   }
 });
 
-test('showing the panel checks the folder again; a card typed into meanwhile keeps its words', async () => {
+test('showing the panel checks the folder again; the page\'s own saves, done or on their way, are no change', async () => {
   const page = await openPage({ host: folderHost, notes: [stored('a', 'today', '# A\n\none')] });
   try {
     await page.evaluate(() => { window.__notes[0].content = '# A\n\ntwo'; });
     await dispatch(page, 'panel-shown');
     await page.waitForFunction((selector) => document.querySelector(selector)?.textContent === 'two', editorOf('a'));
 
-    // After a save of the page's own text, the same text on disk is no change.
-    await page.focus(titleOf('a'));
-    await page.keyboard.press('End');
-    await page.keyboard.type('!');
-    await page.evaluate(() => document.activeElement.blur());
+    const sameCard = await page.$(card('a'));
+    const listed = () => page.evaluate(() => window.__calls.filter((call) => call.command === 'list_notes').length);
+    const reconcile = async () => {
+      const before = await listed();
+      await dispatch(page, 'notes-changed');
+      await page.waitForFunction((count) => window.__calls.filter((call) => call.command === 'list_notes').length > count, before);
+      await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 0)));
+    };
+    const typeAndLeave = async (text) => {
+      await page.focus(titleOf('a'));
+      await page.keyboard.press('End');
+      await page.keyboard.type(text);
+      await page.evaluate(() => document.activeElement.blur());
+    };
+    await typeAndLeave('!');
     await waitForCall(page, 'save_note', { content: '# A!\n\ntwo' });
-    const before = await page.$(card('a'));
-    await dispatch(page, 'notes-changed');
-    await page.waitForFunction(() => window.__calls.filter((call) => call.command === 'list_notes').length === 3);
-    await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 0)));
-    assert.ok(await before.evaluate((node) => node.isConnected), 'the card was not rebuilt');
+    await reconcile();
+    // A save the host has written but not yet answered.
+    await page.evaluate(() => { window.__held = new Promise((resolve) => { window.__release = resolve; }); });
+    await typeAndLeave('?');
+    await waitForCall(page, 'save_note', { content: '# A!?\n\ntwo' });
+    await reconcile();
+    await page.evaluate(() => window.__release(1));
+    await reconcile();
+
+    assert.ok(await sameCard.evaluate((node) => node.isConnected), 'the card was not rebuilt');
+    assert.deepEqual(await cardIds(page, 'today'), ['a']);
+    assert.equal((await callsOf(page, 'save_note')).length, 2);
   } finally {
     await page.closeAll();
   }

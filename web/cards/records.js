@@ -1,8 +1,8 @@
 // The card records the page shows, one per card id, in the order they were
 // added. A record holds the card as its file says it (id, list, kind, front
 // matter, the text the host last held) and what the page has done with it
-// since (saved, dirty, saves in flight, the last failure, the pending
-// autosave). The views give each record its elements and editor; nothing here
+// since (saved, dirty, the texts of saves in flight, the last failure, the
+// pending autosave). The views give each record its elements and editor; nothing here
 // touches the page's elements.
 import { detectKind, parseCard } from '../card-format.js';
 
@@ -51,7 +51,7 @@ export function cardRecord(stored, { saved = true, kind } = {}) {
     savedText: saved ? (stored.content ?? '') : null,
     dirty: false,
     dirtySince: null,
-    saving: 0,
+    sending: [],
     saveError: null,
     timer: null,
     pendingBody: body,

@@ -53,7 +53,7 @@ export async function saveCard(card) {
   card.dirtySince = null;
   card.saved = true;
   const text = serializeCard(card);
-  card.saving++;
+  card.sending.push(text);
   try {
     await host.saveNote(card.id, card.list, text);
     card.savedText = text;
@@ -64,7 +64,7 @@ export async function saveCard(card) {
     setSaveError(card, String(error?.message ?? error));
     if (isRegistered(card) && !card.timer) scheduleSave(card, RETRY_MS);
   } finally {
-    card.saving--;
+    card.sending.splice(card.sending.indexOf(text), 1);
   }
 }
 

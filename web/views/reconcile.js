@@ -3,9 +3,9 @@
 // leave, and cards changed on disk show their new text. Which cards change is
 // the cards layer's decision; this places them on the page.
 import { host } from '../host.js';
-import { LISTS } from '../cards/records.js';
+import { LISTS, newCardId } from '../cards/records.js';
 import { planReconcile } from '../cards/reconcile.js';
-import { letGo } from '../cards/saving.js';
+import { cardChanged, letGo, saveCard } from '../cards/saving.js';
 import { listContainer } from './page.js';
 import { buildCard, dismantleCard } from './card-view.js';
 import { refreshBoard } from './board.js';
@@ -30,14 +30,28 @@ function buildInPlace(list, stored, previous, replaced) {
   return card;
 }
 
+// The card keeps the user's text and the other program's text becomes a new
+// card just above it; then the user's text is written back.
+function keepBoth(card, outside) {
+  const copy = buildCard({ id: newCardId(), list: card.list, content: outside, updated: Date.now() }, { saved: false, lazy: true });
+  card.el.before(copy.el);
+  copy.dirty = true;
+  saveCard(copy);
+  card.savedText = outside;
+  cardChanged(card);
+}
+
 function apply({ lists, gone }) {
   for (const card of gone) drop(card);
   for (const list of LISTS) {
     const container = listContainer(list);
     let previous = null;
-    for (const { action, card, stored } of lists[list]) {
+    for (const { action, card, stored, outside } of lists[list]) {
       if (action !== 'keep') previous = buildInPlace(list, stored, previous, card).el;
-      else if (card.el.parentElement === container) previous = card.el;
+      else {
+        if (typeof outside === 'string') keepBoth(card, outside);
+        if (card.el.parentElement === container) previous = card.el;
+      }
     }
   }
   refreshBoard();

@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
   dp::gtk::GtkPlatform platform(args, options);
   dp::App app(platform);
   platform.set_command_handler(
-      [&app](std::string_view command, const dp::Json& arguments) { return dp::dispatch(app, command, arguments); });
+      [&app](std::string_view command, const dp::Json& arguments) { return dp::dispatch_text(app, command, arguments); });
   int code = platform.run([&app] { return dp::start_up(app); });
 
   // The pointer watcher and the update checker run for the life of the

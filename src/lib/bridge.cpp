@@ -8,6 +8,7 @@
 #include "lib/external.h"
 #include "lib/lifecycle.h"
 #include "lib/menus.h"
+#include "lib/notes_watch.h"
 #include "lib/shortcut.h"
 #include "notes/card_store.h"
 #include "notes/order_file.h"
@@ -111,36 +112,52 @@ Json pair(double first, double second) { return Json::array({first, second}); }
 
 // Each row extracts its arguments in the order of the command's table and
 // stops at the first missing or ill-typed one, before the body runs.
-const std::array<Command, 23> kHostCommands = {{
-    {"list_notes",
-     [](App&, const Args&) -> Result<Json> {
-       auto cards = notes::list_notes();
+//
+// Besides the answers, the host sends these events to the page (payload null
+// unless given): panel-shown, panel-hiding, panel-hidden, panel-margins (left,
+// right), native-hover ([x, y] or null), quit-requested, link-menu ("open",
+// "copy" or "remove"), open-settings, and notes-changed: another program
+// changed the notes folders, or a save kept another program's version of a
+// card as a new card; the page lists the notes again.
+//
+// confirm_quit (error string → boolean) is for a quit with unsaved cards: the
+// host stops the quit's safety net and asks the user, naming the error; true
+// means "quit anyway" (the page then calls quit), false means stay.
+const std::array<Command, 24> kHostCommands = {{
+    {"list_notes", nullptr,
+     [](App& app, const Args&) -> Result<std::string> {
+       auto cards = app.state->seen_cards.with([](notes::SeenVersions& seen) { return notes::list_notes(seen); });
        if (!cards) return cards.failure();
-       return notes::to_json(std::move(*cards));
+       return notes::to_json_text(*cards);
      }},
     {"save_note",
-     [](App&, const Args& args) -> Result<Json> {
+     [](App& app, const Args& args) -> Result<Json> {
        auto id = args.string("id");
        if (!id) return id.failure();
        auto list = args.string("list");
        if (!list) return list.failure();
        auto content = args.string("content");
        if (!content) return content.failure();
-       return answer(notes::save_note(*id, *list, *content));
+       auto saved = app.state->seen_cards.with(
+           [&](notes::SeenVersions& seen) { return notes::save_note(seen, *id, *list, *content); });
+       if (!saved) return saved.failure();
+       if (saved->kept_other_version) announce_notes_changed(app);
+       return Json(saved->updated);
      }},
     {"delete_note",
-     [](App&, const Args& args) -> Result<Json> {
+     [](App& app, const Args& args) -> Result<Json> {
        auto id = args.string("id");
        if (!id) return id.failure();
-       return answer(notes::delete_note(*id));
+       return answer(app.state->seen_cards.with([&](notes::SeenVersions& seen) { return notes::delete_note(seen, *id); }));
      }},
     {"move_note",
-     [](App&, const Args& args) -> Result<Json> {
+     [](App& app, const Args& args) -> Result<Json> {
        auto id = args.string("id");
        if (!id) return id.failure();
        auto list = args.string("list");
        if (!list) return list.failure();
-       return answer(notes::move_note(*id, *list));
+       return answer(
+           app.state->seen_cards.with([&](notes::SeenVersions& seen) { return notes::move_note(seen, *id, *list); }));
      }},
     {"set_order",
      [](App&, const Args& args) -> Result<Json> {
@@ -175,6 +192,12 @@ const std::array<Command, 23> kHostCommands = {{
      [](App& app, const Args&) -> Result<Json> {
        quit(app);
        return Json(nullptr);
+     }},
+    {"confirm_quit",
+     [](App& app, const Args& args) -> Result<Json> {
+       auto error = args.string("error");
+       if (!error) return error.failure();
+       return Json(confirm_quit(app, *error));
      }},
     {"set_open_tasks",
      [](App& app, const Args& args) -> Result<Json> {
@@ -258,13 +281,34 @@ const Command* lookup(std::span<const Command> table, std::string_view name) {
 std::span<const Command> host_commands() { return kHostCommands; }
 std::span<const Command> shell_commands() { return kShellCommands; }
 
-Result<Json> dispatch(App& app, std::string_view name, const Json& args) {
+namespace {
+
+Result<const Command*> find_command(std::string_view name, const Json& args) {
   const Command* command = lookup(kHostCommands, name);
   if (!command) command = lookup(kShellCommands, name);
   if (!command) return fail("unknown command: " + std::string(name));
-  if (!args.is_object() && !args.is_null())
-    return fail(std::string(name) + ": arguments must be a JSON object");
-  return command->body(app, Args(name, args));
+  if (!args.is_object() && !args.is_null()) return fail(std::string(name) + ": arguments must be a JSON object");
+  return command;
+}
+
+}  // namespace
+
+Result<Json> dispatch(App& app, std::string_view name, const Json& args) {
+  auto command = find_command(name, args);
+  if (!command) return command.failure();
+  if ((*command)->body) return (*command)->body(app, Args(name, args));
+  auto text = (*command)->text_body(app, Args(name, args));
+  if (!text) return text.failure();
+  return Json::parse(*text);
+}
+
+Result<std::string> dispatch_text(App& app, std::string_view name, const Json& args) {
+  auto command = find_command(name, args);
+  if (!command) return command.failure();
+  if ((*command)->text_body) return (*command)->text_body(app, Args(name, args));
+  auto answer = (*command)->body(app, Args(name, args));
+  if (!answer) return answer.failure();
+  return answer->dump();
 }
 
 }  // namespace dp

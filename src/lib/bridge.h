@@ -37,10 +37,14 @@ class Args {
 };
 
 using CommandBody = Result<Json> (*)(App& app, const Args& args);
+// A command whose answer is large enough to be written straight as JSON text.
+using TextCommandBody = Result<std::string> (*)(App& app, const Args& args);
 
+// Each command has exactly one of the two bodies.
 struct Command {
   std::string_view name;
-  CommandBody body;
+  CommandBody body = nullptr;
+  TextCommandBody text_body = nullptr;
 };
 
 // The host commands, in a fixed table that is in place before the page loads.
@@ -51,5 +55,7 @@ std::span<const Command> shell_commands();
 
 // Looks the name up (exact match) and runs the command.
 Result<Json> dispatch(App& app, std::string_view name, const Json& args);
+// The same, answering the JSON text that the page receives.
+Result<std::string> dispatch_text(App& app, std::string_view name, const Json& args);
 
 }  // namespace dp

@@ -5,6 +5,7 @@
 
 #include "settings/app.h"
 #include "lib/menus.h"
+#include "lib/notes_watch.h"
 #include "lib/shortcut.h"
 #include "panel/pointer.h"
 #include "panel/visibility.h"
@@ -62,6 +63,7 @@ Result<void> start_up(App& app) {
   if (platform.has_panel()) settings::apply_theme(platform, loaded.theme);
   platform.allow_cursor_in_background();
   panel::start_pointer_watcher(app);
+  start_notes_watch(app);
   updates::start_background_checker(app, [&app] { quit_and_relaunch(app); });
   panel::show_panel(app);
   return {};
@@ -71,8 +73,11 @@ void request_quit(App& app, bool restart) {
   if (restart) app.restart_after_quit.store(true);
   app.platform.emit("quit-requested", nullptr);
   // The page saves and then calls quit; a page that never answers does not
-  // keep the program alive.
-  app.platform.post_delayed(quit_safety_net, [&app] { end_run(app); });
+  // keep the program alive. A page that asks the user first disarms it.
+  auto generation = app.quit_generation.load();
+  app.platform.post_delayed(quit_safety_net, [&app, generation] {
+    if (app.quit_generation.load() == generation) end_run(app);
+  });
 }
 
 void quit_and_relaunch(App& app) {
@@ -80,6 +85,13 @@ void quit_and_relaunch(App& app) {
 }
 
 void quit(App& app) { end_run(app); }
+
+bool confirm_quit(App& app, std::string_view error) {
+  ++app.quit_generation;
+  std::string text = "Some changes could not be saved (" + std::string(error) +
+                     "). If you quit now, they are lost. If you stay, they are saved as soon as writing works again.";
+  return app.platform.ask("Quit without saving?", text, "Quit Anyway", "Stay");
+}
 
 void set_open_tasks(App& app, std::uint32_t count) {
   app.platform.set_status_title(count > 0 ? std::to_string(count) : std::string());

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "base/result.h"
 
@@ -20,6 +21,10 @@ void quit_and_relaunch(App& app);
 
 // Commands.
 void quit(App& app);
+// The page could not save every card and asks before it quits: stops the
+// quit's safety net, asks the user with the error named, and answers true
+// for "quit anyway" (the page then calls quit) or false to stay.
+bool confirm_quit(App& app, std::string_view error);
 void set_open_tasks(App& app, std::uint32_t count);
 
 }  // namespace dp

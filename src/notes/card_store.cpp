@@ -10,6 +10,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "base/json.h"
+#include "notes/conflict_copies.h"
 #include "notes/order_file.h"
 #include "notes/utf8.h"
 #include "platform/os.h"
@@ -70,6 +72,18 @@ Result<std::optional<Located>> find_card(std::string_view id) {
   return std::optional<Located>();
 }
 
+// Renames a card file to a fresh id in the same folder, its content and
+// time untouched, and answers the new id.
+Result<std::string> rename_to_fresh_id(const fs::path& folder, const fs::path& file) {
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    std::string id = fresh_card_id();
+    auto renamed = os::rename_unless_exists(file, folder / card_file_name(id));
+    if (!renamed) return renamed.failure();
+    if (*renamed) return id;
+  }
+  return fail_errno(EEXIST);
+}
+
 // A list folder as read: its cards in listing order, and the ids of the
 // files named like cards that could not be read as text.
 struct Listing {
@@ -77,7 +91,9 @@ struct Listing {
   std::vector<std::string> unreadable_ids;
 };
 
-Result<Listing> read_list(std::string_view list, const fs::path& path) {
+// Reads a list folder and remembers the version of every card read. A sync
+// tool's conflict copy becomes a card of its own under a fresh id.
+Result<Listing> read_list(std::string_view list, const fs::path& path, SeenVersions& seen) {
   auto folder = Folder::open(path);
   if (!folder) return folder.failure();
   auto names = folder->entry_names();
@@ -85,7 +101,12 @@ Result<Listing> read_list(std::string_view list, const fs::path& path) {
   Listing listing;
   listing.cards.reserve(names->size());
   for (auto& name : *names) {
-    if (!card_id_of(name)) continue;
+    if (!card_id_of(name)) {
+      if (!is_conflict_copy(name)) continue;
+      auto adopted = rename_to_fresh_id(path, path / name);
+      if (!adopted) continue;
+      name = card_file_name(*adopted);
+    }
     auto file = folder->read(name);
     std::string id = std::move(name);
     id.resize(id.size() - 3);
@@ -93,6 +114,7 @@ Result<Listing> read_list(std::string_view list, const fs::path& path) {
       listing.unreadable_ids.push_back(std::move(id));
       continue;
     }
+    seen.remember(path / card_file_name(id), file->version);
     listing.cards.push_back({std::move(id), std::string(list), std::move(file->bytes), file->modified_ms});
   }
   return listing;
@@ -135,7 +157,7 @@ void move_to_trash_keeping_others(const fs::path& path, std::string_view id) {
 // tool put it there. The newest copy is kept (the today copy on a tie) and
 // the other file goes to the trash; so does a copy that cannot be read.
 void drop_duplicates(std::vector<StoredCard>& cards, const std::array<std::vector<std::string>, 2>& unreadable,
-                     const std::array<fs::path, 2>& folders) {
+                     const std::array<fs::path, 2>& folders, SeenVersions& seen) {
   // The set's nodes come from one arena, as every id of the today list passes through it.
   std::pmr::monotonic_buffer_resource arena;
   std::pmr::unordered_set<std::string_view> in_today(&arena);
@@ -169,7 +191,11 @@ void drop_duplicates(std::vector<StoredCard>& cards, const std::array<std::vecto
       drop[i] = true;
     }
   }
-  for (const auto& [id, folder] : losers) move_to_trash_keeping_others(folders[folder] / card_file_name(id), id);
+  for (const auto& [id, folder] : losers) {
+    fs::path loser = folders[folder] / card_file_name(id);
+    move_to_trash_keeping_others(loser, id);
+    seen.forget(loser);
+  }
 
   std::vector<StoredCard> remaining;
   remaining.reserve(cards.size());
@@ -180,20 +206,25 @@ void drop_duplicates(std::vector<StoredCard>& cards, const std::array<std::vecto
 
 }  // namespace
 
-Json to_json(StoredCard card) {
-  Json out = Json::object();
-  out["id"] = std::move(card.id);
-  out["list"] = std::move(card.list);
-  out["content"] = std::move(card.content);
-  out["updated"] = card.updated;
-  return out;
-}
-
-Json to_json(std::vector<StoredCard> cards) {
-  Json out = Json::array();
-  auto& items = out.get_ref<Json::array_t&>();
-  items.reserve(cards.size());
-  for (auto& card : cards) items.push_back(to_json(std::move(card)));
+std::string to_json_text(const std::vector<StoredCard>& cards) {
+  std::size_t size = 2;
+  for (const auto& card : cards) size += card.id.size() + card.content.size() + 64;
+  std::string out;
+  out.reserve(size + size / 16);  // room for some escapes without growing
+  out += '[';
+  for (const auto& card : cards) {
+    if (out.size() > 1) out += ',';
+    out += R"({"id":)";
+    append_json_string(out, card.id);
+    out += R"(,"list":)";
+    append_json_string(out, card.list);
+    out += R"(,"content":)";
+    append_json_string(out, card.content);
+    out += R"(,"updated":)";
+    out += std::to_string(card.updated);
+    out += '}';
+  }
+  out += ']';
   return out;
 }
 
@@ -213,13 +244,15 @@ Result<void> check_list(std::string_view list) {
   return {};
 }
 
-Result<std::vector<StoredCard>> list_notes() {
+Result<std::vector<StoredCard>> list_notes(SeenVersions& seen) {
   auto notes = notes_folder();
   if (!notes) return notes.failure();
   auto today = list_folder(kLists[0]);
   if (!today) return today.failure();
   if (auto adopted = adopt_loose_cards(*notes, *today); !adopted) return adopted.failure();
 
+  // From now on the page holds what this listing gives it, and nothing else.
+  seen.forget_all();
   Order order = load_order();
   std::array<fs::path, 2> folders;
   std::array<std::vector<std::string>, 2> unreadable;
@@ -228,7 +261,7 @@ Result<std::vector<StoredCard>> list_notes() {
     auto folder = list_folder(kLists[i]);
     if (!folder) return folder.failure();
     folders[i] = std::move(*folder);
-    auto listing = read_list(kLists[i], folders[i]);
+    auto listing = read_list(kLists[i], folders[i], seen);
     if (!listing) return listing.failure();
     sort_for_display(listing->cards, order.of(kLists[i]));
     if (cards.empty())
@@ -237,36 +270,74 @@ Result<std::vector<StoredCard>> list_notes() {
       std::move(listing->cards.begin(), listing->cards.end(), std::back_inserter(cards));
     unreadable[i] = std::move(listing->unreadable_ids);
   }
-  drop_duplicates(cards, unreadable, folders);
+  drop_duplicates(cards, unreadable, folders, seen);
   return cards;
 }
 
-Result<std::uint64_t> save_note(const std::string& id, const std::string& list, const std::string& content,
-                                Flush flush) {
+Result<Saved> save_note(SeenVersions& seen, const std::string& id, const std::string& list,
+                        const std::string& content, Flush flush) {
   if (auto checked = check_card_id(id); !checked) return checked.failure();
   if (auto checked = check_list(list); !checked) return checked.failure();
   auto folder = list_folder(list);
   if (!folder) return folder.failure();
-  fs::path path = *folder / card_file_name(id);
-  if (auto written = write_atomically(path, content, flush); !written) return written.failure();
-
-  Order order = load_order();
   std::string_view other = other_list(list);
   auto other_folder = list_folder(other);
   if (!other_folder) return other_folder.failure();
-  ::unlink((*other_folder / card_file_name(id)).c_str());
-  bool changed = std::erase(order.of(other), id) > 0;
-  auto& own = order.of(list);
-  if (std::find(own.begin(), own.end(), id) == own.end()) {
-    order.put_first(list, id);
-    changed = true;
+  const fs::path path = *folder / card_file_name(id);
+  const fs::path other_path = *other_folder / card_file_name(id);
+
+  // A save never overwrites a change it has not seen: another program's
+  // version is kept as a new card first. A file that is gone is written anew.
+  std::vector<std::pair<std::string_view, std::string>> kept;  // list, id of each kept version
+  auto keep_if_changed = [&](std::string_view in_list, const fs::path& in_folder, const fs::path& file,
+                             const std::optional<FileVersion>& on_disk) -> Result<bool> {
+    auto last_seen = seen.of(file);
+    if (!on_disk || !last_seen || *last_seen == *on_disk) return false;
+    auto copy = rename_to_fresh_id(in_folder, file);
+    if (!copy) return copy.failure();
+    seen.remember(in_folder / card_file_name(*copy), *on_disk);
+    seen.forget(file);
+    kept.emplace_back(in_list, std::move(*copy));
+    return true;
+  };
+  const auto before = current_version(path);
+  auto kept_here = keep_if_changed(list, *folder, path, before);
+  if (!kept_here) return kept_here.failure();
+
+  if (auto written = write_atomically(path, content, flush); !written) return written.failure();
+  seen.remember_current(path);
+
+  // The other list's copy of the card goes, unless another program changed
+  // it since: then it stays as a card of its own.
+  const auto in_other = current_version(other_path);
+  if (in_other) {
+    auto kept_there = keep_if_changed(other, *other_folder, other_path, in_other);
+    if (!kept_there) return kept_there.failure();
+    if (!*kept_there) ::unlink(other_path.c_str());
+    seen.forget(other_path);
   }
-  if (changed)
-    if (auto saved = save_order(order, flush); !saved) return saved.failure();
-  return modified_ms(path);
+
+  // The order changes only for a card that is new here or comes from the
+  // other list, and for kept versions; an autosave of a card in its place
+  // never reads it, however many cards there are.
+  if (!before || in_other || !kept.empty()) {
+    Order order = load_order();
+    bool changed = std::erase(order.of(other), id) > 0;
+    auto& own = order.of(list);
+    if (std::find(own.begin(), own.end(), id) == own.end()) {
+      order.put_first(list, id);
+      changed = true;
+    }
+    for (const auto& [in_list, copy] : kept) order.put_first(in_list, copy);
+    changed = changed || !kept.empty();
+    if (changed)
+      if (auto stored = save_order(order, flush); !stored) return stored.failure();
+  }
+  auto written = seen.of(path);
+  return Saved{.updated = written ? modified_ms(*written) : 0, .kept_other_version = !kept.empty()};
 }
 
-Result<void> delete_note(const std::string& id) {
+Result<void> delete_note(SeenVersions& seen, const std::string& id) {
   if (auto checked = check_card_id(id); !checked) return checked;
   auto found = find_card(id);
   if (!found) return found.failure();
@@ -274,13 +345,14 @@ Result<void> delete_note(const std::string& id) {
     auto trash = trash_folder();
     if (!trash) return trash.failure();
     if (std::rename((*found)->path.c_str(), (*trash / card_file_name(id)).c_str()) != 0) return fail_errno();
+    seen.forget((*found)->path);
   }
   Order order = load_order();
   order.remove_everywhere(id);
   return save_order(order);
 }
 
-Result<void> move_note(const std::string& id, const std::string& list) {
+Result<void> move_note(SeenVersions& seen, const std::string& id, const std::string& list) {
   if (auto checked = check_card_id(id); !checked) return checked;
   if (auto checked = check_list(list); !checked) return checked;
   auto found = find_card(id);
@@ -289,7 +361,11 @@ Result<void> move_note(const std::string& id, const std::string& list) {
   if ((*found)->list != list) {
     auto target = list_folder(list);
     if (!target) return target.failure();
-    if (std::rename((*found)->path.c_str(), (*target / card_file_name(id)).c_str()) != 0) return fail_errno();
+    fs::path moved = *target / card_file_name(id);
+    if (std::rename((*found)->path.c_str(), moved.c_str()) != 0) return fail_errno();
+    // The file is the same one under another name: what the page saw of it still holds.
+    if (auto last_seen = seen.of((*found)->path)) seen.remember(moved, *last_seen);
+    seen.forget((*found)->path);
   }
   Order order = load_order();
   order.remove_everywhere(id);

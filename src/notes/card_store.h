@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "base/json.h"
 #include "base/result.h"
 #include "notes/files.h"
+#include "notes/seen_versions.h"
 
 namespace dp::notes {
 
@@ -23,11 +23,10 @@ struct StoredCard {
   bool operator==(const StoredCard&) const = default;
 };
 
-// A stored card as the page receives it. Pass an rvalue to move the texts
-// into the answer rather than copy them.
-Json to_json(StoredCard card);
-// The list_notes answer: the cards as one array, their texts moved in.
-Json to_json(std::vector<StoredCard> cards);
+// The list_notes answer as the JSON text the page receives: an array of
+// {"id", "list", "content", "updated"} objects, written straight from the
+// cards with one escaping pass and no intermediate JSON values.
+std::string to_json_text(const std::vector<StoredCard>& cards);
 
 Result<std::filesystem::path> notes_folder();
 Result<std::filesystem::path> list_folder(std::string_view list);
@@ -38,11 +37,20 @@ Result<void> check_card_id(std::string_view id);
 // "unknown list: {}" unless the list is exactly "today" or "someday".
 Result<void> check_list(std::string_view list);
 
-// Commands.
-Result<std::vector<StoredCard>> list_notes();
-Result<std::uint64_t> save_note(const std::string& id, const std::string& list, const std::string& content,
-                                Flush flush = Flush::to_disk);
-Result<void> delete_note(const std::string& id);
-Result<void> move_note(const std::string& id, const std::string& list);
+// What a save did.
+struct Saved {
+  std::uint64_t updated = 0;  // the saved file's modification time in milliseconds
+  // Another program had changed the file since the page last received it or
+  // the host last wrote it; its text was first kept as a new card.
+  bool kept_other_version = false;
+};
+
+// Commands. `seen` is the host's memory of the card files the page has
+// received or the host has written; each command keeps it up to date.
+Result<std::vector<StoredCard>> list_notes(SeenVersions& seen);
+Result<Saved> save_note(SeenVersions& seen, const std::string& id, const std::string& list,
+                        const std::string& content, Flush flush = Flush::to_disk);
+Result<void> delete_note(SeenVersions& seen, const std::string& id);
+Result<void> move_note(SeenVersions& seen, const std::string& id, const std::string& list);
 
 }  // namespace dp::notes

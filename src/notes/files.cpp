@@ -62,6 +62,7 @@ Result<FileContent> read_regular_file(int folder, const char* name) {
 
   FileContent out;
   out.modified_ms = modified_ms(info);
+  out.version = version_of(info);
   // One byte more than the size, so a file that grew meanwhile is noticed.
   const auto size = static_cast<std::size_t>(info.st_size);
   std::size_t capacity = size + 1;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "notes/file_version.h"
 
 namespace dp::notes {
 
@@ -39,6 +40,7 @@ std::uint64_t modified_ms(const struct stat& info);
 struct FileContent {
   std::string bytes;
   std::uint64_t modified_ms = 0;
+  FileVersion version;  // of the file as it was read
 };
 
 // Reads a regular file whole (following symbolic links) with its modification time.

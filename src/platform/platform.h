@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -87,6 +88,13 @@ class Platform {
   // Calls tick every period on a worker thread of its own, for the life of
   // the process (the pointer watcher).
   virtual void run_periodically(std::chrono::milliseconds period, std::function<void()> tick) = 0;
+  // Watches the entries of each folder (not its subfolders) for the life of
+  // the process and calls `changed` on the UI thread with the path of every
+  // entry created, changed, deleted or renamed (both names of a rename). Uses
+  // the system's change notification, never polling; a folder that cannot be
+  // watched is left out.
+  virtual void watch_folders(const std::vector<std::filesystem::path>& folders,
+                             std::function<void(const std::filesystem::path& entry)> changed) = 0;
   // Delivers a host event to the page. Events nobody listens to are dropped.
   virtual void emit(std::string_view event, const Json& payload) = 0;
   // No dock/taskbar presence; the program lives in the status area.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 
 #include "settings/app_state.h"
@@ -22,6 +23,9 @@ struct App {
   std::unique_ptr<AppState> state;
   // Set by request_quit(true); decides whether the end of a quit relaunches.
   std::atomic<bool> restart_after_quit{false};
+  // Moved on when the page takes a quit over (it asks the user first), so
+  // that the safety net of an earlier request no longer ends the run.
+  std::atomic<std::uint64_t> quit_generation{0};
   std::shared_ptr<updates::UpdateFlow> updates;
 };
 

@@ -5,6 +5,8 @@
 #include <cstdint>
 
 #include "base/guarded.h"
+#include "notes/reported_changes.h"
+#include "notes/seen_versions.h"
 #include "settings/settings.h"
 
 namespace dp {
@@ -31,6 +33,10 @@ struct AppState {
   Guarded<settings::Settings> settings;
   std::atomic<std::uint64_t> hide_generation{0};
   std::atomic<bool> hiding{false};
+  // The card files as the page last received them or the host last wrote
+  // them, and the folder changes reported since the host last looked.
+  Guarded<notes::SeenVersions> seen_cards;
+  Guarded<notes::ReportedChanges> reported_changes;
 };
 
 }  // namespace dp

@@ -1,7 +1,9 @@
 // list_notes over 100, 1,000 and 10,000 cards of about 1 KiB, against the
 // floor of listing the two folders and reading the same files with plain
-// open and read calls; and save_note of a 1 KiB card with and without the
-// flush to disk. Run by hand: out/dev/tests/list_notes_bench
+// open and read calls; and save_note of a 1 KiB card among 10 and 10,000
+// cards, with and without the flush to disk. Every benchmark leaves its home
+// as it found it, so any run order gives the same figures.
+// Run by hand: out/dev/tests/list_notes_bench
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <fcntl.h>
@@ -57,14 +59,18 @@ class CardHome {
     }
     std::ofstream(data / "order.json", std::ios::binary) << dp::notes::serialize_order(order);
     folders_ = {data / "notes" / "today", data / "notes" / "someday"};
+    if (!order.today.empty()) first_today_ = order.today.front();
   }
   ~CardHome() { fs::remove_all(home_); }
 
   void use() const { setenv("HOME", home_.c_str(), 1); }
   const std::vector<fs::path>& list_folders() const { return folders_; }
+  // A card of the today list, to save again.
+  const std::string& first_today() const { return first_today_; }
 
  private:
   fs::path home_;
+  std::string first_today_;
   std::vector<fs::path> folders_;
 };
 
@@ -78,8 +84,9 @@ const CardHome& home_with(int count) {
 
 void BM_ListNotes(benchmark::State& state) {
   home_with(static_cast<int>(state.range(0)));
+  dp::notes::SeenVersions seen;
   for (auto _ : state) {
-    auto cards = dp::notes::list_notes();
+    auto cards = dp::notes::list_notes(seen);
     if (!cards || cards->size() != static_cast<std::size_t>(state.range(0))) state.SkipWithError("list_notes failed");
     benchmark::DoNotOptimize(cards);
   }
@@ -89,9 +96,10 @@ void BM_ListNotes(benchmark::State& state) {
 // The whole command as the page sees it: list_notes plus the JSON answer text.
 void BM_ListNotesAnswer(benchmark::State& state) {
   home_with(static_cast<int>(state.range(0)));
+  dp::notes::SeenVersions seen;
   for (auto _ : state) {
-    auto cards = dp::notes::list_notes();
-    std::string text = dp::notes::to_json(std::move(*cards)).dump();
+    auto cards = dp::notes::list_notes(seen);
+    std::string text = dp::notes::to_json_text(*cards);
     benchmark::DoNotOptimize(text);
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -122,17 +130,18 @@ void BM_Floor(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-// Saving an existing card again (the autosave case): the card file only.
+// Saving a card of the home again (the autosave case), among `cards` cards,
+// with and without the flush to disk. The card keeps its id and list, so the
+// home keeps its number of cards for the other benchmarks.
 void BM_SaveNote(benchmark::State& state) {
-  home_with(100);
+  const auto& home = home_with(static_cast<int>(state.range(0)));
   std::mt19937_64 random(7);
-  std::string id = card_id(random);
   std::string text = card_text(random);
-  auto flush = state.range(0) ? dp::notes::Flush::to_disk : dp::notes::Flush::skip;
-  if (!dp::notes::save_note(id, "today", text)) state.SkipWithError("save_note failed");
+  auto flush = state.range(1) ? dp::notes::Flush::to_disk : dp::notes::Flush::skip;
+  dp::notes::SeenVersions seen;
   for (auto _ : state) {
-    auto saved = dp::notes::save_note(id, "today", text, flush);
-    if (!saved) state.SkipWithError("save_note failed");
+    auto saved = dp::notes::save_note(seen, home.first_today(), "today", text, flush);
+    if (!saved || saved->kept_other_version) state.SkipWithError("save_note failed");
     benchmark::DoNotOptimize(saved);
   }
 }
@@ -140,7 +149,7 @@ void BM_SaveNote(benchmark::State& state) {
 BENCHMARK(BM_Floor)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ListNotes)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ListNotesAnswer)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SaveNote)->ArgName("flush")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SaveNote)->ArgNames({"cards", "flush"})->ArgsProduct({{10, 10000}, {1, 0}})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -57,12 +59,16 @@ class FakePlatform : public Platform {
   int relaunches = 0;
   std::vector<std::pair<std::string, std::string>> messages;  // title, text
   std::vector<std::string> questions;                        // titles
+  std::vector<std::string> question_texts;
   // Work started with run_periodically; the test calls tick() itself.
   struct Periodic {
     std::chrono::milliseconds period;
     std::function<void()> tick;
   };
   std::vector<Periodic> periodic;
+  // Folders given to watch_folders; the test reports changes with change_in().
+  std::vector<std::filesystem::path> watched_folders;
+  std::function<void(const std::filesystem::path&)> folder_changed;
 
   // ---- time ----
   std::chrono::milliseconds now{0};
@@ -88,6 +94,15 @@ class FakePlatform : public Platform {
     run_posted();
   }
 
+  // Reports a change of an entry the way the system's watcher would: only in
+  // a watched folder.
+  void change_in(const std::filesystem::path& entry) {
+    if (!folder_changed) return;
+    if (std::find(watched_folders.begin(), watched_folders.end(), entry.parent_path()) == watched_folders.end())
+      return;
+    folder_changed(entry);
+  }
+
   std::vector<std::string> event_names() const {
     std::vector<std::string> names;
     for (const auto& e : events) names.push_back(e.name);
@@ -105,6 +120,11 @@ class FakePlatform : public Platform {
   }
   void run_periodically(std::chrono::milliseconds period, std::function<void()> tick) override {
     periodic.push_back({period, std::move(tick)});
+  }
+  void watch_folders(const std::vector<std::filesystem::path>& folders,
+                     std::function<void(const std::filesystem::path&)> changed) override {
+    watched_folders = folders;
+    folder_changed = std::move(changed);
   }
   void emit(std::string_view event, const Json& payload) override {
     std::lock_guard lock(mutex_);
@@ -178,9 +198,10 @@ class FakePlatform : public Platform {
     std::lock_guard lock(mutex_);
     messages.emplace_back(title, text);
   }
-  bool ask(std::string_view title, std::string_view, std::string_view, std::string_view) override {
+  bool ask(std::string_view title, std::string_view text, std::string_view, std::string_view) override {
     std::lock_guard lock(mutex_);
     questions.emplace_back(title);
+    question_texts.emplace_back(text);
     return ask_answer;
   }
 

@@ -59,8 +59,10 @@ TEST(ListCheck, AcceptsExactlyTodayAndSomeday) {
 
 class CardStore : public testing::DataFolderTest {
  protected:
+  SeenVersions seen;
+
   std::vector<StoredCard> listed() {
-    auto cards = list_notes();
+    auto cards = list_notes(seen);
     EXPECT_TRUE(cards) << (cards ? "" : cards.error());
     return cards ? *cards : std::vector<StoredCard>{};
   }
@@ -85,7 +87,10 @@ TEST_F(CardStore, ListsEveryCardWithItsTextAndTime) {
   ASSERT_EQ(cards.size(), 2u);
   EXPECT_EQ(cards[0], (StoredCard{"a", "today", "# A\n", 1'700'000'000'123}));
   EXPECT_EQ(cards[1], (StoredCard{"b", "someday", "", 1'600'000'000'999}));
-  EXPECT_EQ(to_json(cards[0]).dump(), R"({"id":"a","list":"today","content":"# A\n","updated":1700000000123})");
+  EXPECT_EQ(to_json_text(cards),
+            R"([{"id":"a","list":"today","content":"# A\n","updated":1700000000123},)"
+            R"({"id":"b","list":"someday","content":"","updated":1600000000999}])");
+  EXPECT_EQ(to_json_text({}), "[]");
 }
 
 TEST_F(CardStore, FilesThatAreNotCardsAreSkippedAndLeftAlone) {
@@ -124,7 +129,7 @@ TEST_F(CardStore, InvalidUtf8CardIsSkippedButDeletedById) {
   put("notes/someday/x.md", "\xed\xa0\x80 surrogate");
   put("order.json", R"({"today":[],"someday":["x"]})");
   EXPECT_TRUE(listed().empty());
-  ASSERT_TRUE(delete_note("x"));
+  ASSERT_TRUE(delete_note(seen, "x"));
   EXPECT_FALSE(has("notes/someday/x.md"));
   EXPECT_EQ(read("trash/x.md"), "\xed\xa0\x80 surrogate");
   EXPECT_EQ(read("order.json"), R"({"today":[],"someday":[]})");
@@ -217,18 +222,19 @@ TEST_F(CardStore, UnreadableCopyOfAListedCardGoesToTheTrashToo) {
 
 TEST_F(CardStore, SaveWritesTheTextExactlyAndAnswersItsTime) {
   std::string text = "---\nkind: tasks\n---\n# T\n\n- [ ] one\n\0 and more";
-  auto saved = save_note("n1", "someday", text);
+  auto saved = save_note(seen, "n1", "someday", text);
   ASSERT_TRUE(saved) << saved.error();
   EXPECT_EQ(read("notes/someday/n1.md"), text);
-  EXPECT_EQ(*saved, modified_ms(data() / "notes/someday/n1.md"));
-  EXPECT_GT(*saved, 0u);
+  EXPECT_EQ(saved->updated, modified_ms(data() / "notes/someday/n1.md"));
+  EXPECT_GT(saved->updated, 0u);
+  EXPECT_FALSE(saved->kept_other_version);
   EXPECT_FALSE(has("notes/someday/n1.tmp"));
 }
 
 TEST_F(CardStore, HugeContentIsSavedWhole) {
   std::string text(16 << 20, 'x');
   text.back() = '!';
-  ASSERT_TRUE(save_note("big", "today", text));
+  ASSERT_TRUE(save_note(seen, "big", "today", text));
   EXPECT_EQ(read("notes/today/big.md"), text);
   auto cards = listed();
   ASSERT_EQ(cards.size(), 1u);
@@ -253,7 +259,7 @@ TEST_P(SaveOrderWrites, WritesTheOrderOnlyWhenItChanged) {
   const auto& c = GetParam();
   if (!c.order_before.empty()) put("order.json", c.order_before);
   if (!c.file_before.empty()) put("notes/" + c.file_before + "/n.md", "before");
-  ASSERT_TRUE(save_note("n", c.list, "after"));
+  ASSERT_TRUE(save_note(seen, "n", c.list, "after"));
 
   EXPECT_EQ(read("notes/" + c.list + "/n.md"), "after");
   std::string other = c.list == "today" ? "someday" : "today";
@@ -277,7 +283,11 @@ INSTANTIATE_TEST_SUITE_P(
         SaveCase{"saved_again_keeps_its_place", R"({ "today": ["a", "n"], "someday": [] })", "today", "today", ""},
         SaveCase{"from_someday_to_today", R"({ "today": ["a"], "someday": ["n", "b"] })", "someday", "today",
                  R"({"today":["n","a"],"someday":["b"]})"},
-        SaveCase{"in_both_orders", R"({ "today": ["a", "n"], "someday": ["n"] })", "today", "today",
+        // An autosave of a card in its place never reads the order, so a
+        // stale entry in the other list stays (nothing shows it).
+        SaveCase{"in_both_orders_saved_in_place", R"({ "today": ["a", "n"], "someday": ["n"] })", "today", "today",
+                 ""},
+        SaveCase{"in_both_orders_moved", R"({ "today": ["a", "n"], "someday": ["n"] })", "someday", "today",
                  R"({"today":["a","n"],"someday":[]})"},
         SaveCase{"file_elsewhere_but_order_already_right", R"({ "today": ["n"], "someday": [] })", "someday",
                  "today", ""},
@@ -290,14 +300,14 @@ TEST_F(CardStore, DeleteMovesTheFileToTheTrashAndAlwaysWritesTheOrder) {
   put("notes/someday/n.md", "text");
   put("trash/n.md", "an older deletion");
   put("order.json", R"({"today":["n","a"],"someday":["n"]})");
-  ASSERT_TRUE(delete_note("n"));
+  ASSERT_TRUE(delete_note(seen, "n"));
   EXPECT_FALSE(has("notes/someday/n.md"));
   EXPECT_EQ(read("trash/n.md"), "text");
   EXPECT_EQ(read("order.json"), R"({"today":["a"],"someday":[]})");
 
   // Again: no file anywhere, the order is still written.
   put("order.json", R"({ "today": ["a"] })");
-  ASSERT_TRUE(delete_note("n"));
+  ASSERT_TRUE(delete_note(seen, "n"));
   EXPECT_EQ(read("order.json"), R"({"today":["a"],"someday":[]})");
   EXPECT_EQ(read("trash/n.md"), "text");
 }
@@ -307,7 +317,7 @@ TEST_F(CardStore, DeleteThatCannotReachTheTrashLeavesEverything) {
   put("order.json", R"({"today":["n"],"someday":[]})");
   put("trash", "a file where the trash folder should be");
   auto before = snapshot();
-  auto deleted = delete_note("n");
+  auto deleted = delete_note(seen, "n");
   ASSERT_FALSE(deleted);
   EXPECT_EQ(deleted.error(), std::make_error_code(std::errc::not_a_directory).message());
   EXPECT_EQ(snapshot(), before);
@@ -316,7 +326,7 @@ TEST_F(CardStore, DeleteThatCannotReachTheTrashLeavesEverything) {
 TEST_F(CardStore, MoveIntoTheOtherListPutsTheCardOnTop) {
   put("notes/today/n.md", "text");
   put("order.json", R"({"today":["a","n"],"someday":["b"]})");
-  ASSERT_TRUE(move_note("n", "someday"));
+  ASSERT_TRUE(move_note(seen, "n", "someday"));
   EXPECT_FALSE(has("notes/today/n.md"));
   EXPECT_EQ(read("notes/someday/n.md"), "text");
   EXPECT_EQ(read("order.json"), R"({"today":["a"],"someday":["n","b"]})");
@@ -325,7 +335,7 @@ TEST_F(CardStore, MoveIntoTheOtherListPutsTheCardOnTop) {
 TEST_F(CardStore, MoveIntoItsOwnListBringsItToTheTop) {
   put("notes/today/n.md", "text");
   put("order.json", R"({"today":["a","n"],"someday":[]})");
-  ASSERT_TRUE(move_note("n", "today"));
+  ASSERT_TRUE(move_note(seen, "n", "today"));
   EXPECT_EQ(read("notes/today/n.md"), "text");
   EXPECT_EQ(read("order.json"), R"({"today":["n","a"],"someday":[]})");
 }
@@ -335,7 +345,7 @@ TEST_F(CardStore, MoveOfAnUnknownIdChangesNothing) {
   fs::create_directories(data() / "notes/today");
   fs::create_directories(data() / "notes/someday");
   auto before = snapshot();
-  ASSERT_TRUE(move_note("n", "someday"));
+  ASSERT_TRUE(move_note(seen, "n", "someday"));
   EXPECT_EQ(read("order.json"), R"({ "today": ["n"] })");
   EXPECT_EQ(snapshot(), before);
 }
@@ -344,14 +354,14 @@ TEST_F(CardStore, MoveOfAnUnknownIdChangesNothing) {
 
 struct BadCall {
   std::string name;
-  std::function<Result<void>()> call;
+  std::function<Result<void>(SeenVersions&)> call;
   std::string error;
 };
 
 void PrintTo(const BadCall& c, std::ostream* out) { *out << c.name; }
 
-Result<void> saved(const std::string& id, const std::string& list) {
-  auto result = save_note(id, list, "text");
+Result<void> saved(SeenVersions& seen, const std::string& id, const std::string& list) {
+  auto result = save_note(seen, id, list, "text");
   if (!result) return result.failure();
   return {};
 }
@@ -363,7 +373,7 @@ TEST_P(BadInput, IsAnsweredWithItsTextAndChangesNothing) {
   put("notes/someday/b.md", "b");
   put("order.json", R"({"today":["a"],"someday":["b"]})");
   auto before = snapshot();
-  auto result = GetParam().call();
+  auto result = GetParam().call(seen);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), GetParam().error);
   EXPECT_EQ(snapshot(), before);
@@ -374,22 +384,22 @@ const std::string kNul("a\0b", 3);
 INSTANTIATE_TEST_SUITE_P(
     Table, BadInput,
     ::testing::Values(
-        BadCall{"save_slash", [] { return saved("../a", "today"); }, "invalid note id: ../a"},
-        BadCall{"save_dot_dot", [] { return saved("..", "today"); }, "invalid note id: .."},
-        BadCall{"save_nul", [] { return saved(kNul, "today"); }, "invalid note id: " + kNul},
-        BadCall{"save_65_bytes", [] { return saved(k65, "today"); }, "invalid note id: " + k65},
-        BadCall{"save_non_ascii", [] { return saved("\xc3\xa9", "today"); }, "invalid note id: \xc3\xa9"},
-        BadCall{"save_capital_list", [] { return saved("a", "Today"); }, "unknown list: Today"},
-        BadCall{"save_trash", [] { return saved("a", "trash"); }, "unknown list: trash"},
-        BadCall{"save_empty_list", [] { return saved("a", ""); }, "unknown list: "},
-        BadCall{"save_id_checked_before_list", [] { return saved("a/b", "trash"); }, "invalid note id: a/b"},
-        BadCall{"delete_slash", [] { return delete_note("today/a"); }, "invalid note id: today/a"},
-        BadCall{"delete_empty", [] { return delete_note(""); }, "invalid note id: "},
-        BadCall{"move_dot_dot", [] { return move_note("..", "someday"); }, "invalid note id: .."},
-        BadCall{"move_trash", [] { return move_note("a", "trash"); }, "unknown list: trash"},
-        BadCall{"move_id_checked_before_list", [] { return move_note(k65, "x"); }, "invalid note id: " + k65},
-        BadCall{"order_trash_before_ids", [] { return set_order("trash", {".."}); }, "unknown list: trash"},
-        BadCall{"order_bad_id", [] { return set_order("today", {"a", kNul}); }, "invalid note id: " + kNul}),
+        BadCall{"save_slash", [](SeenVersions& seen) { return saved(seen, "../a", "today"); }, "invalid note id: ../a"},
+        BadCall{"save_dot_dot", [](SeenVersions& seen) { return saved(seen, "..", "today"); }, "invalid note id: .."},
+        BadCall{"save_nul", [](SeenVersions& seen) { return saved(seen, kNul, "today"); }, "invalid note id: " + kNul},
+        BadCall{"save_65_bytes", [](SeenVersions& seen) { return saved(seen, k65, "today"); }, "invalid note id: " + k65},
+        BadCall{"save_non_ascii", [](SeenVersions& seen) { return saved(seen, "\xc3\xa9", "today"); }, "invalid note id: \xc3\xa9"},
+        BadCall{"save_capital_list", [](SeenVersions& seen) { return saved(seen, "a", "Today"); }, "unknown list: Today"},
+        BadCall{"save_trash", [](SeenVersions& seen) { return saved(seen, "a", "trash"); }, "unknown list: trash"},
+        BadCall{"save_empty_list", [](SeenVersions& seen) { return saved(seen, "a", ""); }, "unknown list: "},
+        BadCall{"save_id_checked_before_list", [](SeenVersions& seen) { return saved(seen, "a/b", "trash"); }, "invalid note id: a/b"},
+        BadCall{"delete_slash", [](SeenVersions& seen) { return delete_note(seen, "today/a"); }, "invalid note id: today/a"},
+        BadCall{"delete_empty", [](SeenVersions& seen) { return delete_note(seen, ""); }, "invalid note id: "},
+        BadCall{"move_dot_dot", [](SeenVersions& seen) { return move_note(seen, "..", "someday"); }, "invalid note id: .."},
+        BadCall{"move_trash", [](SeenVersions& seen) { return move_note(seen, "a", "trash"); }, "unknown list: trash"},
+        BadCall{"move_id_checked_before_list", [](SeenVersions& seen) { return move_note(seen, k65, "x"); }, "invalid note id: " + k65},
+        BadCall{"order_trash_before_ids", [](SeenVersions&) { return set_order("trash", {".."}); }, "unknown list: trash"},
+        BadCall{"order_bad_id", [](SeenVersions&) { return set_order("today", {"a", kNul}); }, "invalid note id: " + kNul}),
     [](const auto& info) { return info.param.name; });
 
 // ---- system failures carry the system's text ----
@@ -398,20 +408,20 @@ TEST_F(CardStore, UnusableDataFolderFailsEveryCardCommandWithTheSystemsText) {
   fs::create_directories(data().parent_path());
   std::ofstream(data()) << "the data folder's own name is taken by a file";
   std::string expected = std::make_error_code(std::errc::not_a_directory).message();
-  auto listed = list_notes();
+  auto listed = list_notes(seen);
   ASSERT_FALSE(listed);
   EXPECT_EQ(listed.error(), expected);
-  auto saved = save_note("a", "today", "x");
+  auto saved = save_note(seen, "a", "today", "x");
   ASSERT_FALSE(saved);
   EXPECT_EQ(saved.error(), expected);
-  EXPECT_EQ(delete_note("a").error(), expected);
-  EXPECT_EQ(move_note("a", "today").error(), expected);
+  EXPECT_EQ(delete_note(seen, "a").error(), expected);
+  EXPECT_EQ(move_note(seen, "a", "today").error(), expected);
   EXPECT_EQ(set_order("today", {"a"}).error(), expected);
 }
 
 TEST_F(CardStore, MissingHomeIsAnError) {
   unsetenv("HOME");
-  auto listed = list_notes();
+  auto listed = list_notes(seen);
   EXPECT_FALSE(listed);
 }
 

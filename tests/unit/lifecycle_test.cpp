@@ -129,6 +129,28 @@ INSTANTIATE_TEST_SUITE_P(Table, Quitting,
                                            QuitCase{"update_page_silent", true, false, 1, std::nullopt}),
                          [](const auto& info) { return info.param.name; });
 
+// A page with unsaved cards asks the user before it quits; the safety net must
+// not end the run while the question is open or after the user chose to stay.
+TEST_F(Lifecycle, ConfirmQuitDisarmsTheSafetyNetAndAnswersTheUsersChoice) {
+  ASSERT_TRUE(start_up(app));
+  for (bool quit_anyway : {false, true}) {
+    platform.ask_answer = quit_anyway;
+    request_quit(app, false);
+    platform.advance(1000ms);
+    auto answer = dispatch(app, "confirm_quit", Json{{"error", "Read-only file system"}});
+    ASSERT_TRUE(answer) << answer.error();
+    EXPECT_EQ(*answer, Json(quit_anyway));
+    platform.advance(5000ms);
+    EXPECT_FALSE(platform.exit_code);
+  }
+  ASSERT_EQ(platform.questions.size(), 2u);
+  EXPECT_NE(platform.question_texts[0].find("Read-only file system"), std::string::npos);
+  // The page calls quit after "quit anyway"; a later request has its own safety net.
+  request_quit(app, false);
+  platform.advance(1500ms);
+  EXPECT_EQ(platform.exit_code, 0);
+}
+
 TEST_F(Lifecycle, QuitWithoutARequestExitsAtOnce) {
   ASSERT_TRUE(start_up(app));
   ASSERT_TRUE(dispatch(app, "quit", Json::object()));

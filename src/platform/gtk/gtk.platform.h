@@ -6,6 +6,7 @@
 //   gtk.webview.cpp      the web view: embedded page, command bridge, events, automation
 //   gtk.monitors.cpp     monitors, the pointer and the cursor, with
 //                        x11.work_areas.cpp and x11.pointer.cpp
+//   gio.folder_watch.cpp the notes folders, watched for other programs' changes
 //   gtk.services.cpp     the tray, menus, global shortcut and dialogs, made of
 //                        gtk.status_item.cpp, gtk.menus.cpp, x11.hotkeys.cpp,
 //                        gtk.dialogs.cpp and gtk.icon.cpp
@@ -56,14 +57,16 @@ class GtkPlatform final : public Platform {
 
   void set_handlers(PlatformHandlers handlers) override;
 
-  // Answers the page's calls (the command bridge); runs on the UI thread.
-  using CommandHandler = std::function<Result<Json>(std::string_view command, const Json& args)>;
+  // Answers the page's calls (the command bridge) with JSON text; runs on the UI thread.
+  using CommandHandler = std::function<Result<std::string>(std::string_view command, const Json& args)>;
   void set_command_handler(CommandHandler handler);
 
   // ---- application ----
   void post_to_main(std::function<void()> task) override;
   void post_delayed(std::chrono::milliseconds delay, std::function<void()> task) override;
   void run_periodically(std::chrono::milliseconds period, std::function<void()> tick) override;
+  void watch_folders(const std::vector<std::filesystem::path>& folders,
+                     std::function<void(const std::filesystem::path& entry)> changed) override;
   void emit(std::string_view event, const Json& payload) override;
   void set_accessory_policy() override;
   void allow_cursor_in_background() override;
@@ -196,6 +199,10 @@ class GtkPlatform final : public Platform {
   Guarded<std::optional<MonitorLayout>> monitor_layout_;
   std::unique_ptr<X11WorkAreaWatch> work_areas_;
   std::unique_ptr<X11Pointer> pointer_;
+
+  // gio.folder_watch.cpp: the notes folders' monitors, for the whole run.
+  std::function<void(const std::filesystem::path&)> folder_changed_;
+  std::vector<Ref<GFileMonitor>> folder_monitors_;
 };
 
 }  // namespace dp::gtk

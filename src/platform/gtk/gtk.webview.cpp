@@ -167,8 +167,7 @@ void GtkPlatform::on_script_message(JSCValue* message, WebKitScriptMessageReply*
     webkit_script_message_reply_return_error_message(reply, answer.error().c_str());
     return;
   }
-  std::string json = answer->dump();
-  auto value = adopt(jsc_value_new_from_json(jsc_value_get_context(message), json.c_str()));
+  auto value = adopt(jsc_value_new_from_json(jsc_value_get_context(message), answer->c_str()));
   webkit_script_message_reply_return_value(reply, value.get());
 }
 

@@ -1,8 +1,8 @@
 // Benchmark of the page (not a test): how long a board of 1,000 cards takes
 // to follow the notes folder after one card changed on disk, from the
-// `notes-changed` event to the changed card on the board, beside the floor of
-// the same run: the card list's answer alone (copied as the bridge copies it)
-// and a reconcile that finds nothing changed.
+// `notes-changed` event to the changed card on the board; beside it in the
+// same run, a card added (placed without building an editor) and the floor:
+// the card list's answer alone (copied as the bridge copies it).
 //   node tests/web/bench/reconcile.bench.mjs
 import { startBrowser } from '../support/page.js';
 
@@ -45,48 +45,57 @@ try {
   await page.goto(url);
   await page.waitForSelector('body[data-board="ready"]');
   // Let the editors still waiting be built first, as after a while in use.
+  // The start-up animation is over; editors of cards far from view are still
+  // being built in idle time, between tasks, so they never fall inside one
+  // measured reconcile (which runs in one task).
   await page.waitForTimeout(3000);
 
   const result = await page.evaluate(async (runs) => {
     const frame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
-    const changedCard = (id) =>
+    // Resolves with the time when the card with that id shows that title.
+    const shown = (id, title) =>
       new Promise((resolve) => {
         const observer = new MutationObserver(() => {
-          if (document.querySelector(`article[data-id="${id}"] .card-title`)?.textContent.endsWith('changed')) {
+          if (document.querySelector(`article[data-id="${id}"] .card-title`)?.textContent === title) {
             observer.disconnect();
             resolve(performance.now());
           }
         });
         observer.observe(document.getElementById('cards'), { childList: true, subtree: true });
       });
+    const timed = async (id, title) => {
+      const seen = shown(id, title);
+      const start = performance.now();
+      window.__driftpocket.dispatch('notes-changed', null);
+      const took = (await seen) - start;
+      await frame();
+      return took;
+    };
     const answer = [];
-    const reconcile = [];
-    const unchanged = [];
+    const changed = [];
+    const added = [];
     for (let run = 0; run < runs; run++) {
-      let start = performance.now();
+      const start = performance.now();
       await window.webkit.messageHandlers.driftpocket.postMessage({ command: 'list_notes', args: {} });
       answer.push(performance.now() - start);
       await frame();
 
+      // A card in view, with its editor: rebuilt with the new text.
       const id = `c${2 * run + 2}`;
       window.__notes.find((note) => note.id === id).content = `# Note ${run} changed\n\nnew text ${run}`;
-      const shown = changedCard(id);
-      start = performance.now();
-      window.__driftpocket.dispatch('notes-changed', null);
-      reconcile.push((await shown) - start);
-      await frame();
+      changed.push(await timed(id, `Note ${run} changed`));
 
-      // Nothing changed: the card list is read and compared, nothing is built.
-      const calls = performance.now();
-      window.__driftpocket.dispatch('notes-changed', null);
-      await new Promise((resolve) => setTimeout(resolve, 0));
-      unchanged.push(performance.now() - calls);
-      await frame();
+      // A new card at the end of the list: placed, its editor built later.
+      window.__notes.push({ id: `new${run}`, list: 'today', content: `# New ${run}\n\ntext`, updated: 2 });
+      added.push(await timed(`new${run}`, `New ${run}`));
     }
-    return { answer, reconcile, unchanged };
+    return { answer, changed, added };
   }, RUNS);
-  console.log(`${CARDS} cards, one changed on disk: ${median(result.reconcile).toFixed(1)} ms from notes-changed to the card shown (median of ${RUNS})`);
-  console.log(`floor: card list answer ${median(result.answer).toFixed(1)} ms; reconcile with nothing changed ${median(result.unchanged).toFixed(1)} ms`);
+  const ms = (values) => `${median(values).toFixed(1)} ms`;
+  console.log(`${CARDS} cards, from notes-changed to the board showing it (median of ${RUNS}):`);
+  console.log(`  one card in view changed on disk (its editor rebuilt): ${ms(result.changed)}`);
+  console.log(`  one card added at the end (no editor yet):           ${ms(result.added)}`);
+  console.log(`  floor, the card list's answer alone:                  ${ms(result.answer)}`);
   await context.close();
 } finally {
   await close();

@@ -63,12 +63,15 @@ async function start() {
   setupShowHide();
   host.onQuitRequested(quitWhenSaved);
   // Other programs may change the notes folder; showing the panel checks
-  // again in case a change was not announced.
-  const reconcileWhenReady = () => {
-    if (document.body.dataset.board === 'ready') reconcileBoard();
-  };
-  host.onNotesChanged(reconcileWhenReady);
-  host.onPanelShown(reconcileWhenReady);
+  // again in case a change was not announced. A change announced while the
+  // board is being built is looked at once it is ready.
+  const ready = () => document.body.dataset.board === 'ready';
+  let changedWhileStarting = false;
+  host.onNotesChanged(() => {
+    if (ready()) reconcileBoard();
+    else changedWhileStarting = true;
+  });
+  host.onPanelShown(() => ready() && reconcileBoard());
   try {
     applySettings(await host.getSettings());
     let eager = 0;
@@ -88,6 +91,7 @@ async function start() {
   placeTabIndicator(false);
   animateShow();
   document.body.dataset.board = 'ready';
+  if (changedWhileStarting) reconcileBoard();
 }
 
 start();

@@ -226,3 +226,33 @@ test('steady typing is saved at least every 2 s; a pause still saves after 400 m
     await page.closeAll();
   }
 });
+
+test('a change announced while the board is being built shows once it is ready', async () => {
+  const host = folderHost.replace(
+    'save_note:',
+    `list_notes: () => {
+      const answer = window.__notes;
+      return window.__listHeld ? window.__listHeld.then(() => answer) : answer;
+    },
+    save_note:`,
+  );
+  // The first card list is held back until a change has been announced.
+  const init = () => {
+    window.__listHeld = new Promise((resolve) => { window.__releaseList = resolve; });
+    const announce = setInterval(() => {
+      if (!window.__calls?.some((call) => call.command === 'list_notes') || !window.__driftpocket) return;
+      clearInterval(announce);
+      window.__driftpocket.dispatch('notes-changed', null);
+      window.__notes = [...window.__notes, { id: 'late', list: 'today', content: '# Late', updated: 2 }];
+      window.__listHeld = null;
+      window.__releaseList();
+    }, 5);
+  };
+  const page = await openPage({ host, notes: [stored('early', 'today', '# Early')], init });
+  try {
+    await page.waitForSelector(card('late'), { state: 'attached' });
+    assert.deepEqual(await cardIds(page, 'today'), ['early', 'late']);
+  } finally {
+    await page.closeAll();
+  }
+});

@@ -144,6 +144,11 @@ export const host = {
   async quit() {
     if (inHost) return command('quit');
   },
+  // Asks the user whether to quit although a card could not be saved;
+  // answers true for quitting anyway.
+  async confirmQuit(error) {
+    return inHost ? command('confirm_quit', { error }) : true;
+  },
   async getAutostart() {
     return inHost ? command('autostart_is_enabled') : false;
   },
@@ -159,6 +164,7 @@ export const host = {
   onPanelHiding: onEvent('panel-hiding'),
   onPanelHidden: onEvent('panel-hidden'),
   onQuitRequested: onEvent('quit-requested'),
+  onNotesChanged: onEvent('notes-changed'),
   async showLinkMenu() {
     if (!inHost) return false;
     await command('show_link_menu');

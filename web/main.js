@@ -5,10 +5,11 @@
 import { host } from './host.js';
 import { localizeKeyHints } from './keys.js';
 import { LISTS, allCards } from './cards/records.js';
-import { flushSaves } from './cards/saving.js';
+import { flushSaves, onSaveStateChanged, quitWhenSaved } from './cards/saving.js';
 import { listContainer } from './views/page.js';
 import { isSearchOpen } from './views/search.js';
-import { buildCard, buildRemainingEditors, setCardHooks } from './views/card-view.js';
+import { buildCard, buildRemainingEditors, setCardHooks, showSaveState } from './views/card-view.js';
+import { reconcileBoard } from './views/reconcile.js';
 import { getCurrentList, placeTabIndicator, refreshBoard, restoreCurrentList, selectList, showSettings } from './views/board.js';
 import { applySettings, setupSettingsView } from './views/settings-view.js';
 import { attachCardInteractions, setupLinkMenu } from './behaviours/interactions.js';
@@ -36,6 +37,7 @@ function wire() {
     },
     editorBuilt: attachRowDrag,
   });
+  onSaveStateChanged(showSaveState);
   for (const list of LISTS) attachListReorder(listContainer(list), list);
   setupRowDrag({
     showTab: (tab) => {
@@ -59,10 +61,17 @@ async function start() {
   wire();
   host.onOpenSettings(() => showSettings(true));
   setupShowHide();
-  host.onQuitRequested(async () => {
-    await flushSaves();
-    await host.quit();
+  host.onQuitRequested(quitWhenSaved);
+  // Other programs may change the notes folder; showing the panel checks
+  // again in case a change was not announced. A change announced while the
+  // board is being built is looked at once it is ready.
+  const ready = () => document.body.dataset.board === 'ready';
+  let changedWhileStarting = false;
+  host.onNotesChanged(() => {
+    if (ready()) reconcileBoard();
+    else changedWhileStarting = true;
   });
+  host.onPanelShown(() => ready() && reconcileBoard());
   try {
     applySettings(await host.getSettings());
     let eager = 0;
@@ -83,6 +92,7 @@ async function start() {
   animateShow();
   document.body.dataset.board = 'ready';
   performance.mark('board-ready');
+  if (changedWhileStarting) reconcileBoard();
 }
 
 start();

@@ -20,7 +20,9 @@ describe('notes folder watch', () => {
     await mkdir(today, { recursive: true });
     await writeFile(join(today, `${card.id}.md`), card.content);
     app = await startProgram(desktop);
-    await recordEvents(app.driver);
+    // The page does not see the announcements, so it never lists the cards
+    // again: these tests stand in for a page that has not taken a change.
+    await recordEvents(app.driver, ['notes-changed']);
     const listed = await call(app.driver, 'list_notes');
     assert.deepEqual(listed.value.map(({ id }) => id), [card.id]);
   });

@@ -1,7 +1,8 @@
 // The card records the page shows, one per card id, in the order they were
 // added. A record holds the card as its file says it (id, list, kind, front
-// matter) and what the page has done with it since (saved, dirty, the pending
-// autosave). The views give each record its elements and editor; nothing here
+// matter, the text the host last held) and what the page has done with it
+// since (saved, dirty, the texts of saves in flight, the last failure, the
+// pending autosave). The views give each record its elements and editor; nothing here
 // touches the page's elements.
 import { detectKind, parseCard } from '../card-format.js';
 
@@ -35,6 +36,8 @@ export function newCardId() {
 // A record for a stored card, not registered yet. `title` is the title text
 // until the view replaces it by the title element; `pendingBody` holds the
 // body as stored until the card's editor is built (`liveEditor`).
+// `savedText`: the card's text as the host last had it, from the card list or
+// from the page's own latest save; null before a new card's first save.
 export function cardRecord(stored, { saved = true, kind } = {}) {
   const { meta, front, title, body } = parseCard(stored.content ?? '');
   return {
@@ -45,7 +48,11 @@ export function cardRecord(stored, { saved = true, kind } = {}) {
     list: stored.list === 'someday' ? 'someday' : 'today',
     title,
     saved,
+    savedText: saved ? (stored.content ?? '') : null,
     dirty: false,
+    dirtySince: null,
+    sending: [],
+    saveError: null,
     timer: null,
     pendingBody: body,
     liveEditor: null,

@@ -8,27 +8,63 @@ import { allCards, isRegistered, unregister } from './records.js';
 import { scheduleOpenTaskCount } from './open-tasks.js';
 
 const AUTOSAVE_MS = 400;
+// Steady typing never pauses for the autosave; a crash then loses at most
+// this much of it.
+const MAX_WAIT_MS = 2000;
+// A failed save is tried again this often until it gets through.
+const RETRY_MS = 3000;
+
+// Told when a card's save fails or gets through after failing (given by the
+// views, which show the failure on the card).
+let saveStateChanged = () => {};
+
+export function onSaveStateChanged(callback) {
+  saveStateChanged = callback;
+}
+
+function scheduleSave(card, delay) {
+  clearTimeout(card.timer);
+  card.timer = setTimeout(() => saveCard(card), delay);
+}
 
 export function cardChanged(card) {
   scheduleOpenTaskCount();
   card.dirty = true;
-  clearTimeout(card.timer);
-  card.timer = setTimeout(() => saveCard(card), AUTOSAVE_MS);
+  const now = Date.now();
+  card.dirtySince ??= now;
+  scheduleSave(card, Math.max(0, Math.min(AUTOSAVE_MS, card.dirtySince + MAX_WAIT_MS - now)));
+}
+
+function setSaveError(card, error) {
+  if (card.saveError === error) return;
+  card.saveError = error;
+  saveStateChanged(card);
 }
 
 // Sends the whole card text when the card is dirty. `dirty` is cleared before
 // the host answers, so an edit made meanwhile leads to a second, complete save.
+// A failed save leaves the card dirty, marked with the host's reason, and
+// tries again until it gets through.
 export async function saveCard(card) {
   clearTimeout(card.timer);
   card.timer = null;
   if (!card.dirty || !isRegistered(card)) return;
   card.dirty = false;
+  card.dirtySince = null;
   card.saved = true;
+  const text = serializeCard(card);
+  card.sending.push(text);
   try {
-    await host.saveNote(card.id, card.list, serializeCard(card));
+    await host.saveNote(card.id, card.list, text);
+    card.savedText = text;
+    setSaveError(card, null);
   } catch (error) {
     card.dirty = true;
     console.error('save failed', error);
+    setSaveError(card, String(error?.message ?? error));
+    if (isRegistered(card) && !card.timer) scheduleSave(card, RETRY_MS);
+  } finally {
+    card.sending.splice(card.sending.indexOf(text), 1);
   }
 }
 
@@ -36,12 +72,36 @@ export function flushSaves() {
   return Promise.all(allCards().map(saveCard));
 }
 
+// The reason a card could not be saved, when any card could not; else null.
+export function unsavedReason() {
+  return allCards().find((card) => card.dirty && card.saveError !== null)?.saveError ?? null;
+}
+
+// Saves everything, then quits; while a card cannot be saved the user is
+// asked first, and staying keeps every card as it is.
+export async function quitWhenSaved() {
+  await flushSaves();
+  const reason = unsavedReason();
+  try {
+    if (reason === null || (await host.confirmQuit(reason))) await host.quit();
+  } catch (error) {
+    console.error('quit failed', error);
+  }
+}
+
 // Unregisters the card and deletes its file; answers false for a card that
 // was no longer registered.
 export function forgetCard(card) {
+  if (!letGo(card)) return false;
+  if (card.saved) host.deleteNote(card.id).catch((error) => console.error('delete failed', error));
+  return true;
+}
+
+// Unregisters the card and leaves its file alone (the file is already gone,
+// or another record now stands for it).
+export function letGo(card) {
   if (!unregister(card)) return false;
   clearTimeout(card.timer);
-  if (card.saved) host.deleteNote(card.id).catch((error) => console.error('delete failed', error));
   return true;
 }
 

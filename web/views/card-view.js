@@ -184,6 +184,21 @@ export function buildCard(stored, { prepend = false, saved = true, kind, lazy = 
   return card;
 }
 
+// The warning line under the head of a card that could not be saved.
+export function showSaveState(card) {
+  let line = card.el.querySelector(':scope > .save-error');
+  if (card.saveError === null) {
+    line?.remove();
+    return;
+  }
+  if (!line) {
+    line = element('p', 'save-error', { role: 'status' });
+    card.el.querySelector('.card-head').after(line);
+  }
+  line.textContent = `Not saved: ${card.saveError}`;
+  line.title = line.textContent;
+}
+
 // Takes the card's elements and editor off the page.
 export function dismantleCard(card) {
   nearView?.unobserve(card.el);

@@ -82,6 +82,7 @@ async function start() {
   placeTabIndicator(false);
   animateShow();
   document.body.dataset.board = 'ready';
+  performance.mark('board-ready');
 }
 
 start();

@@ -10,62 +10,15 @@
 //   DRIFTPOCKET_PROGRAM=out/dev/src/driftpocket node tests/bench/desktop.mjs [cycles]
 //   env: CARDS (cards on the board, default 6), CHECKPOINT (default cycles/5),
 //        REST_SECONDS (default 30), IDLE_SECONDS (default 20)
-import { mkdir, readFile, readdir, writeFile } from 'node:fs/promises';
+import { mkdir, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { call, panelWindow, startDesktop, startProgram, waitFor } from '../e2e/desktop.mjs';
+import { cpuOver, memoryTable, startedAt, wakeUpsOver } from './support/processes.mjs';
 
 const cycles = Number(process.argv[2] ?? 500);
 const idleSeconds = Number(process.env.IDLE_SECONDS ?? 20);
 const restSeconds = Number(process.env.REST_SECONDS ?? 30);
 const cardCount = Number(process.env.CARDS ?? 6);
-const ticksPerSecond = 100; // USER_HZ on Linux
-
-async function stat(pid) {
-  const text = await readFile(`/proc/${pid}/stat`, 'utf8');
-  const fields = text.slice(text.lastIndexOf(')') + 2).split(' ');
-  return {
-    comm: text.slice(text.indexOf('(') + 1, text.lastIndexOf(')')),
-    ppid: Number(fields[1]),
-    cpuTicks: Number(fields[11]) + Number(fields[12]),
-    startTicks: Number(fields[19]),
-  };
-}
-
-// The host and every process below it (the WebKit web and network processes).
-async function family(root) {
-  const all = [];
-  for (const entry of await readdir('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      all.push({ pid: Number(entry), ...(await stat(entry)) });
-    } catch {}
-  }
-  const members = new Set([root]);
-  for (let grew = true; grew; ) {
-    grew = false;
-    for (const p of all)
-      if (members.has(p.ppid) && !members.has(p.pid)) {
-        members.add(p.pid);
-        grew = true;
-      }
-  }
-  return all.filter((p) => members.has(p.pid));
-}
-
-async function memory(pid) {
-  const rollup = await readFile(`/proc/${pid}/smaps_rollup`, 'utf8');
-  const kb = (name) => Number(rollup.match(new RegExp(`^${name}:\\s+(\\d+) kB`, 'm'))?.[1] ?? 0);
-  return { rss: kb('Rss'), pss: kb('Pss'), anonymous: kb('Anonymous') };
-}
-
-async function memoryTable(root) {
-  const rows = [];
-  for (const p of await family(root)) rows.push({ process: p.comm, pid: p.pid, ...(await memory(p.pid)) });
-  const total = { rss: 0, pss: 0, anonymous: 0 };
-  for (const r of rows) for (const key of Object.keys(total)) total[key] += r[key];
-  return { rows, total };
-}
-
 // Anonymous memory of each kind of process (host, web process, network
 // process) and the totals.
 function summary(table) {
@@ -94,19 +47,6 @@ async function seedCards(desktop) {
   }
 }
 
-async function cpuOver(root, seconds) {
-  const before = new Map((await family(root)).map((p) => [p.pid, p]));
-  const started = Date.now();
-  await new Promise((resolve) => setTimeout(resolve, seconds * 1000));
-  const elapsed = (Date.now() - started) / 1000;
-  const rows = [];
-  for (const p of await family(root)) {
-    const ticks = p.cpuTicks - (before.get(p.pid)?.cpuTicks ?? 0);
-    rows.push({ process: p.comm, percentOfACore: Number(((ticks / ticksPerSecond / elapsed) * 100).toFixed(2)) });
-  }
-  return rows;
-}
-
 function print(title, value) {
   console.log(`\n## ${title}`);
   console.log(typeof value === 'string' ? value : JSON.stringify(value, null, 2));
@@ -115,14 +55,13 @@ function print(title, value) {
 const desktop = await startDesktop();
 let app;
 try {
-  const btime = Number((await readFile('/proc/stat', 'utf8')).match(/^btime (\d+)/m)[1]);
   await seedCards(desktop);
   app = await startProgram(desktop);
   const { driver, pid } = app;
 
   // Start-up: from the process's start to the page's first paint, both as
   // wall-clock times.
-  const processStart = btime * 1000 + ((await stat(pid)).startTicks / ticksPerSecond) * 1000;
+  const processStart = await startedAt(pid);
   const paint = await waitFor(
     () =>
       driver.executeScript(`
@@ -208,6 +147,7 @@ try {
   await waitFor(async () => !(await panelWindow(desktop))?.viewable, { message: 'hidden' });
   await new Promise((resolve) => setTimeout(resolve, 2000));
   print(`CPU hidden, ${idleSeconds} s`, await cpuOver(pid, idleSeconds));
+  print(`wake-ups of the hidden host, ${idleSeconds} s`, await wakeUpsOver(pid, idleSeconds));
 } finally {
   await app?.stop();
   await desktop.stop();

@@ -180,10 +180,11 @@ export async function startDriver(desktop) {
   return { url, process: driverProcess };
 }
 
-// Asks the driver for a session that runs binary with args.
-export function createSession(url, binary, args) {
+// Asks the driver for a session that runs binary with args; browserName is
+// the application name the binary gives its automation session.
+export function createSession(url, binary, args, browserName = 'Driftpocket') {
   const capabilities = new Capabilities({
-    browserName: 'Driftpocket',
+    browserName,
     'webkitgtk:browserOptions': { binary, args },
   });
   return WebDriver.createSession(new Executor(new HttpClient(url)), capabilities);
@@ -191,14 +192,15 @@ export function createSession(url, binary, args) {
 
 // Starts the program through WebKitWebDriver and answers the session once
 // the page has loaded. binary: what the driver starts (a wrapper of the
-// program, say).
-export async function startProgram(desktop, { binary = program } = {}) {
+// program, say); another WebKitGTK program names itself (browserName) and its
+// process (processName).
+export async function startProgram(desktop, { binary = program, browserName, processName = 'driftpocket' } = {}) {
   const { url, process: driverProcess } = await startDriver(desktop);
-  const driver = await createSession(url, binary, ['--automation']);
+  const driver = await createSession(url, binary, ['--automation'], browserName);
   await waitFor(async () => (await driver.executeScript('return document.readyState')) === 'complete', {
     message: 'the page to load',
   });
-  const pid = await waitFor(() => descendantNamed(driverProcess.pid, 'driftpocket'), { message: 'the program process' });
+  const pid = await waitFor(() => descendantNamed(driverProcess.pid, processName), { message: 'the program process' });
   return {
     driver,
     pid,

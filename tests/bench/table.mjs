@@ -1,0 +1,360 @@
+// The speed and memory table of the real program under Xvfb + openbox +
+// xcompmgr, side by side with a bare WebKitGTK window showing a tiny page
+// (the floor, tests/bench/support/webkit_floor.cpp) in the same run; each
+// figure is the median of RUNS runs (not a test; run by hand):
+//
+//   DRIFTPOCKET_PROGRAM=out/dev/src/driftpocket DRIFTPOCKET_FLOOR=out/dev/tests/webkit_floor \
+//     node tests/bench/table.mjs
+//   env: RUNS (default 3), CARDS (boards to start, default "10,50,300,1000";
+//        add 3000 for the largest board), IDLE_TIMEOUT (s, default 180),
+//        KEYS (real key presses per board, default 12), STORE_CARDS (cards in
+//        the folder for save_note and list_notes, default 10000),
+//        JSON=path (also writes every run's figures there)
+//
+// Figures, per board of N cards in the open list:
+//   process start → first paint, and → board ready; total PSS after start;
+//   web-process CPU from start until idle (all the work the board does in
+//   idle time), and its RSS and anonymous memory then;
+//   real X key presses (xdotool) into the first card: from the press to the
+//   end of the frame that shows it;
+// and once: script time per keystroke in a card of 1, 200 and 400 rows;
+// save_note of a 1 KiB card and list_notes (with the page receiving the
+// answer) with 10 and STORE_CARDS cards in the folder, against reading the
+// same files plainly; wake-ups a second of the hidden, idle host.
+import { mkdir, readFile, readdir, writeFile } from 'node:fs/promises';
+import { join } from 'node:path';
+import { call, panelWindow, startDesktop, startProgram, waitFor } from '../e2e/desktop.mjs';
+import {
+  family, isWebProcess, memory, memoryTable, startedAt, ticksPerSecond, wakeUpsOver,
+} from './support/processes.mjs';
+
+const runs = Number(process.env.RUNS ?? 3);
+const boards = (process.env.CARDS ?? '10,50,300,1000').split(',').map(Number);
+const idleTimeout = Number(process.env.IDLE_TIMEOUT ?? 180) * 1000;
+const keyPresses = Number(process.env.KEYS ?? 12);
+const storeCards = Number(process.env.STORE_CARDS ?? 10000);
+const floorProgram = process.env.DRIFTPOCKET_FLOOR;
+if (!floorProgram) throw new Error('DRIFTPOCKET_FLOOR names the floor program (out/dev/tests/webkit_floor)');
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const median = (values) => {
+  const sorted = values.filter((v) => typeof v === 'number' && !Number.isNaN(v)).sort((a, b) => a - b);
+  return sorted.length ? sorted[sorted.length >> 1] : NaN;
+};
+const mb = (kb) => Math.round(kb / 1024);
+
+// ---- cards on disk ---------------------------------------------------------
+
+function cardText(index) {
+  return index % 2
+    ? `# Tasks ${index}\n\n- [ ] buy milk\n- [x] call **Ann**\n- [ ] read [docs](https://example.com)\n- [ ] plan week ${index}\n`
+    : `# Note ${index}\n\nSome *text* with a [link](https://example.com) and more words.\n\n- a bullet\n- another\n\nA closing paragraph ${index}.\n`;
+}
+
+// count cards in Today, in the order file as the program would keep them.
+async function seed(dataFolder, count, text = cardText) {
+  const folder = join(dataFolder, 'notes', 'today');
+  await mkdir(folder, { recursive: true });
+  const ids = Array.from({ length: count }, (_, i) => `card-${String(i).padStart(5, '0')}`);
+  await Promise.all(ids.map((id, i) => writeFile(join(folder, `${id}.md`), text(i))));
+  await writeFile(join(dataFolder, 'order.json'), JSON.stringify({ today: ids, someday: [] }));
+  return ids;
+}
+
+const rowsCard = (rows) =>
+  `# Rows ${rows}\n\n${Array.from({ length: rows }, (_, i) => `- [${i % 3 ? ' ' : 'x'}] row number ${i} with some words`).join('\n')}\n`;
+
+// ---- one start of a program ------------------------------------------------
+
+// Wall-clock times of the page's first paint and navigation start.
+async function paintTimes(driver) {
+  return waitFor(
+    () =>
+      driver.executeScript(`
+        const entry = performance.getEntriesByType('paint').find((e) => e.name === 'first-contentful-paint')
+          ?? performance.getEntriesByType('paint')[0];
+        return entry ? { paint: performance.timeOrigin + entry.startTime, navigation: performance.timeOrigin } : null;`),
+    { message: 'a paint entry', timeout: 60000 },
+  );
+}
+
+// Wall-clock time the board said it was ready (the page's own mark).
+async function readyTime(driver) {
+  return waitFor(
+    () =>
+      driver.executeScript(`
+        const mark = performance.getEntriesByName('board-ready')[0];
+        return mark ? performance.timeOrigin + mark.startTime : null;`),
+    { message: 'the board to be ready', timeout: 120000, interval: 20 },
+  );
+}
+
+// Waits until the web process has used less than 30 ms of CPU in each of 3
+// seconds in a row; answers its CPU seconds since it started, up to then.
+async function webProcessIdle(pid) {
+  const web = async () => (await family(pid)).find(isWebProcess);
+  const deadline = Date.now() + idleTimeout;
+  let quiet = 0;
+  let last = (await web()).cpuTicks;
+  let busyUntil = last;
+  while (quiet < 3) {
+    if (Date.now() > deadline) return { cpuSeconds: last / ticksPerSecond, idle: false, webPid: (await web()).pid };
+    await sleep(1000);
+    const now = (await web()).cpuTicks;
+    if (now - last < 3) quiet++;
+    else {
+      quiet = 0;
+      busyUntil = now;
+    }
+    last = now;
+  }
+  return { cpuSeconds: busyUntil / ticksPerSecond, idle: true, webPid: (await web()).pid };
+}
+
+// Real key presses into the first card's editor: from the press (xdotool
+// started) and from the page's keydown to the end of the frame that shows
+// the change.
+async function keyToPaint(desktop, driver) {
+  const focused = await driver.executeScript(`
+    const editor = document.querySelector('.list:not([hidden]) .card.note .ProseMirror');
+    if (!editor) return false;
+    editor.focus();
+    const range = document.createRange();
+    range.selectNodeContents(editor);
+    range.collapse(false);
+    getSelection().removeAllRanges();
+    getSelection().addRange(range);
+    window.__strokes = [];
+    addEventListener('keydown', () => {
+      const now = () => performance.timeOrigin + performance.now();
+      const stroke = { down: now() };
+      window.__strokes.push(stroke);
+      // A task queued from the frame's callbacks runs once that frame's
+      // layout and paint are done.
+      requestAnimationFrame(() => setTimeout(() => { stroke.painted = now(); }, 0));
+    }, true);
+    return true;`);
+  if (!focused) return null;
+  const panel = await panelWindow(desktop);
+  await desktop.x('xdotool', 'windowactivate', '--sync', panel.id).catch(() => {});
+  const fromPress = [];
+  const fromKeydown = [];
+  for (let i = 0; i < keyPresses; i++) {
+    const pressed = Date.now();
+    await desktop.x('xdotool', 'key', 'x');
+    const stroke = await waitFor(
+      () => driver.executeScript(`const s = window.__strokes[${i}]; return s?.painted ? s : null;`),
+      { message: `the frame after key ${i}`, interval: 10, timeout: 20000 },
+    );
+    fromPress.push(stroke.painted - pressed);
+    fromKeydown.push(stroke.painted - stroke.down);
+    await sleep(150);
+  }
+  return { fromPress: median(fromPress), fromKeydown: median(fromKeydown) };
+}
+
+async function startOnce(desktop, options) {
+  const app = await startProgram(desktop, options);
+  const processStart = await startedAt(app.pid);
+  const { paint, navigation } = await paintTimes(app.driver);
+  return { app, processStart, firstPaint: paint - processStart, navigation };
+}
+
+async function floorRun() {
+  const desktop = await startDesktop();
+  let app;
+  try {
+    const started = await startOnce(desktop, { binary: floorProgram, browserName: 'Floor', processName: 'webkit_floor' });
+    app = started.app;
+    await sleep(3000);
+    const afterStart = await memoryTable(app.pid);
+    const web = afterStart.rows.find((r) => isWebProcess({ comm: r.process }));
+    return { firstPaint: started.firstPaint, pss: afterStart.total.pss, webAnonymous: web?.anonymous };
+  } finally {
+    await app?.stop();
+    await desktop.stop();
+  }
+}
+
+async function boardRun(count) {
+  const desktop = await startDesktop();
+  let app;
+  try {
+    await seed(desktop.dataFolder, count);
+    const started = await startOnce(desktop, {});
+    app = started.app;
+    const ready = (await readyTime(app.driver)) - started.processStart;
+    await sleep(3000);
+    const afterStart = await memoryTable(app.pid);
+    const idle = await webProcessIdle(app.pid);
+    const web = idle.webPid ? await memory(idle.webPid) : {};
+    const keys = await keyToPaint(desktop, app.driver);
+    return {
+      firstPaint: started.firstPaint, ready, pss: afterStart.total.pss,
+      webCpuSeconds: idle.cpuSeconds, idle: idle.idle, webRss: web.rss, webAnonymous: web.anonymous,
+      keyFromPress: keys?.fromPress, keyFromKeydown: keys?.fromKeydown,
+    };
+  } finally {
+    await app?.stop();
+    await desktop.stop();
+  }
+}
+
+// Script time of one typed character in cards of 1, 200 and 400 rows:
+// the page's own work up to the layout of the change.
+async function keystrokeScriptRun() {
+  const desktop = await startDesktop();
+  let app;
+  try {
+    const sizes = [1, 200, 400];
+    await seed(desktop.dataFolder, sizes.length, (i) => rowsCard(sizes[i]));
+    app = await startProgram(desktop);
+    await app.driver.manage().setTimeouts({ script: 600000 });
+    await readyTime(app.driver);
+    const result = {};
+    for (const [i, rows] of sizes.entries()) {
+      result[rows] = await app.driver.executeAsyncScript(`
+        const done = arguments[arguments.length - 1];
+        (async () => {
+          const card = document.querySelector('[data-id="card-0000${i}"]');
+          const editor = card.querySelector('.ProseMirror');
+          editor.focus();
+          const range = document.createRange();
+          range.selectNodeContents(editor.querySelector('li p') ?? editor);
+          range.collapse(false);
+          getSelection().removeAllRanges();
+          getSelection().addRange(range);
+          const times = [];
+          for (let k = 0; k < 20; k++) {
+            const start = performance.now();
+            document.execCommand('insertText', false, 'x');
+            await Promise.resolve();
+            void document.body.offsetHeight;
+            times.push(performance.now() - start);
+            await new Promise((resolve) => requestAnimationFrame(resolve));
+          }
+          times.sort((a, b) => a - b);
+          done(times[times.length >> 1]);
+        })();`);
+    }
+    return result;
+  } finally {
+    await app?.stop();
+    await desktop.stop();
+  }
+}
+
+// The host's store through the real bridge, timed in the page: save_note of
+// a 1 KiB card and list_notes (the page has the parsed answer), with a small
+// and a large folder; the floor reads the same files plainly.
+async function storeAndWakeUpRun() {
+  const desktop = await startDesktop();
+  let app;
+  try {
+    await seed(desktop.dataFolder, 10);
+    app = await startProgram(desktop);
+    await app.driver.manage().setTimeouts({ script: 600000 });
+    await readyTime(app.driver);
+    const timed = (command, args, times) =>
+      app.driver.executeAsyncScript(`
+        const [command, args, times, done] = arguments;
+        (async () => {
+          const post = () => window.webkit.messageHandlers.driftpocket.postMessage({ command, args });
+          const took = [];
+          for (let i = 0; i < times; i++) {
+            const start = performance.now();
+            await post();
+            took.push(performance.now() - start);
+          }
+          took.sort((a, b) => a - b);
+          done(took[took.length >> 1]);
+        })();`, command, args, times);
+    const content = `# Saved\n\n${'A line of words in a card that is saved. '.repeat(25)}`.slice(0, 1024);
+    const save = { id: 'card-00001', list: 'today', content };
+    const plainRead = async () => {
+      const took = [];
+      for (let i = 0; i < 5; i++) {
+        const start = performance.now();
+        const folder = join(desktop.dataFolder, 'notes', 'today');
+        const names = await readdir(folder);
+        for (const name of names) await readFile(join(folder, name), 'utf8');
+        took.push(performance.now() - start);
+      }
+      return median(took);
+    };
+    const small = {
+      bridge: await timed('get_settings', {}, 30),
+      save: await timed('save_note', save, 30),
+      list: await timed('list_notes', {}, 10),
+      plainRead: await plainRead(),
+    };
+    await seed(desktop.dataFolder, storeCards);
+    const large = {
+      save: await timed('save_note', save, 30),
+      list: await timed('list_notes', {}, 5),
+      plainRead: await plainRead(),
+    };
+
+    await call(app.driver, 'hide_panel');
+    await waitFor(async () => !(await panelWindow(desktop))?.viewable, { message: 'hidden' });
+    await sleep(2000);
+    const wakeUps = await wakeUpsOver(app.pid, 10);
+    return { small, large, wakeUps };
+  } finally {
+    await app?.stop();
+    await desktop.stop();
+  }
+}
+
+// ---- the table ---------------------------------------------------------------
+
+const all = { floor: [], boards: Object.fromEntries(boards.map((n) => [n, []])), keystroke: [], store: [] };
+for (let run = 0; run < runs; run++) {
+  all.floor.push(await floorRun());
+  for (const count of boards) {
+    all.boards[count].push(await boardRun(count));
+    console.error(`run ${run + 1}: ${count} cards`, JSON.stringify(all.boards[count].at(-1)));
+  }
+  all.keystroke.push(await keystrokeScriptRun());
+  all.store.push(await storeAndWakeUpRun());
+  console.error(`run ${run + 1} done`);
+}
+if (process.env.JSON) await writeFile(process.env.JSON, JSON.stringify(all, null, 2));
+
+const of = (list, pick) => median(list.map(pick));
+const floor = {
+  firstPaint: of(all.floor, (r) => r.firstPaint),
+  pss: of(all.floor, (r) => r.pss),
+  webAnonymous: of(all.floor, (r) => r.webAnonymous),
+};
+const smallest = boards[0];
+const board = (count, pick) => of(all.boards[count], pick);
+const ms = (value) => (Number.isNaN(value) ? '–' : `${Math.round(value)} ms`);
+const ratio = (value, base) => `${(value / base).toFixed(2)}×`;
+
+const lines = [
+  `| Figure | Value | Against |`,
+  `|---|---|---|`,
+  `| Start to first paint, ${smallest} cards | ${ms(board(smallest, (r) => r.firstPaint))} | floor ${ms(floor.firstPaint)}: ${ratio(board(smallest, (r) => r.firstPaint), floor.firstPaint)} |`,
+  `| Total PSS after start, ${smallest} cards | ${mb(board(smallest, (r) => r.pss))} MB | floor ${mb(floor.pss)} MB: ${ratio(board(smallest, (r) => r.pss), floor.pss)} |`,
+];
+const base = board(boards.includes(50) ? 50 : smallest, (r) => r.webAnonymous);
+for (const count of boards) {
+  const idle = all.boards[count].every((r) => r.idle) ? '' : ` (not idle within ${idleTimeout / 1000} s)`;
+  lines.push(
+    `| Board ready, ${count} cards | ${ms(board(count, (r) => r.ready))} | first paint ${ms(board(count, (r) => r.firstPaint))} |`,
+    `| Web process when idle, ${count} cards | ${mb(board(count, (r) => r.webRss))} MB RSS, ${mb(board(count, (r) => r.webAnonymous))} MB anonymous | ${ratio(board(count, (r) => r.webAnonymous), base)} the ${boards.includes(50) ? 50 : smallest}-card figure; floor ${mb(floor.webAnonymous)} MB |`,
+    `| Web-process CPU from start until idle, ${count} cards | ${board(count, (r) => r.webCpuSeconds).toFixed(1)} s${idle} | |`,
+    `| Keystroke to paint, ${count} cards (real keys) | ${ms(board(count, (r) => r.keyFromPress))} from the press, ${ms(board(count, (r) => r.keyFromKeydown))} from keydown | ${ms(board(count, (r) => r.keyFromPress) - board(smallest, (r) => r.keyFromPress))} more than ${smallest} cards |`,
+  );
+}
+for (const rows of [1, 200, 400])
+  lines.push(`| Script time per keystroke, card of ${rows} rows | ${of(all.keystroke, (r) => r[rows]).toFixed(1)} ms | |`);
+const store = (size, pick) => of(all.store, (r) => pick(r[size]));
+lines.push(
+  `| save_note of 1 KiB, 10 / ${storeCards} cards | ${store('small', (s) => s.save).toFixed(2)} / ${store('large', (s) => s.save).toFixed(2)} ms | bridge round trip ${store('small', (s) => s.bridge).toFixed(2)} ms |`,
+  `| list_notes with the answer in the page, 10 / ${storeCards} cards | ${store('small', (s) => s.list).toFixed(1)} / ${store('large', (s) => s.list).toFixed(1)} ms | plain read ${store('large', (s) => s.plainRead).toFixed(1)} ms: ${ratio(store('large', (s) => s.list), store('large', (s) => s.plainRead))} |`,
+  `| Wake-ups of the hidden, idle host | ${of(all.store, (r) => r.wakeUps.perSecond)} a second | by thread (last run): ${JSON.stringify(all.store.at(-1).wakeUps.byThread)} |`,
+);
+console.log(`\nMedians of ${runs} runs; load average ${(await readFile('/proc/loadavg', 'utf8')).split(' ').slice(0, 3).join(' ')}\n`);
+console.log(lines.join('\n'));

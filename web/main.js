@@ -8,8 +8,9 @@ import { LISTS, allCards } from './cards/records.js';
 import { flushSaves } from './cards/saving.js';
 import { listContainer } from './views/page.js';
 import { isSearchOpen } from './views/search.js';
-import { buildCard, buildRemainingEditors, setCardHooks } from './views/card-view.js';
-import { getCurrentList, placeTabIndicator, refreshBoard, restoreCurrentList, selectList, showSettings } from './views/board.js';
+import { buildCard, setCardHooks } from './views/card-view.js';
+import { buildEditor, cardsInSight } from './views/card-body.js';
+import { placeTabIndicator, refreshBoard, restoreCurrentList, selectList, showSettings } from './views/board.js';
 import { applySettings, setupSettingsView } from './views/settings-view.js';
 import { attachCardInteractions, setupLinkMenu } from './behaviours/interactions.js';
 import { attachTitleKeys, editorExits } from './behaviours/card-keys.js';
@@ -22,10 +23,6 @@ import { setupContentBounds } from './behaviours/panel/bounds.js';
 import { setupFocusTracking } from './behaviours/panel/focus.js';
 import { setupHoverEmulation } from './behaviours/panel/hover.js';
 import { animateShow, setupShowHide } from './behaviours/panel/show-hide.js';
-
-// The first cards of the list shown get their editors at once; the rest
-// when they come near the view or in idle time.
-const EAGER_CARDS = 16;
 
 function wire() {
   setCardHooks({
@@ -65,20 +62,15 @@ async function start() {
   });
   try {
     applySettings(await host.getSettings());
-    let eager = 0;
-    for (const stored of await host.listNotes()) {
-      const shownFirst = (stored.list === 'someday' ? 'someday' : 'today') === getCurrentList() && eager < EAGER_CARDS;
-      if (shownFirst) eager++;
-      buildCard(stored, { lazy: !shownFirst });
-    }
+    for (const stored of await host.listNotes()) buildCard(stored);
   } catch (error) {
     console.error('start failed', error);
     return;
   }
-  const waiting = allCards().filter((card) => !card.liveEditor);
-  waiting.sort((a, b) => (a.list === getCurrentList() ? 0 : 1) - (b.list === getCurrentList() ? 0 : 1));
-  setTimeout(() => buildRemainingEditors(waiting), 0);
   refreshBoard();
+  // The cards in sight open with their editors; the others get theirs as
+  // they come near the view.
+  for (const card of cardsInSight(allCards())) buildEditor(card);
   placeTabIndicator(false);
   animateShow();
   document.body.dataset.board = 'ready';

@@ -34,7 +34,8 @@ export function newCardId() {
 
 // A record for a stored card, not registered yet. `title` is the title text
 // until the view replaces it by the title element; `pendingBody` holds the
-// body as stored until the card's editor is built (`liveEditor`).
+// body's Markdown while the card has no editor (`liveEditor`), and
+// `bodyDoc` the document read from it for showing, when it could be read.
 export function cardRecord(stored, { saved = true, kind } = {}) {
   const { meta, front, title, body } = parseCard(stored.content ?? '');
   return {
@@ -48,6 +49,7 @@ export function cardRecord(stored, { saved = true, kind } = {}) {
     dirty: false,
     timer: null,
     pendingBody: body,
+    bodyDoc: null,
     liveEditor: null,
   };
 }

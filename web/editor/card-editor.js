@@ -38,7 +38,7 @@ export const INPUT_ATTRIBUTES = {
   writingsuggestions: 'false',
 };
 
-const EMPTY_TASK_DOCUMENT = {
+export const EMPTY_TASK_DOCUMENT = {
   type: 'doc',
   content: [
     { type: 'taskList', content: [{ type: 'taskItem', attrs: { checked: false }, content: [{ type: 'paragraph' }] }] },
@@ -47,7 +47,7 @@ const EMPTY_TASK_DOCUMENT = {
 
 // `reread` reads Markdown with this editor's own reader (the editor exists by
 // the time anything is written).
-function extensionsFor(kind, reread) {
+export function extensionsFor(kind, reread) {
   const tasks = kind === 'tasks';
   return [
     StarterKit.configure({

@@ -1,5 +1,6 @@
 // Search: the query typed into the bar's search field and which cards match
 // it. The board decides what the open search shows.
+import { bodyText } from '../editor/static-body.js';
 import { dom } from './page.js';
 
 let query = '';
@@ -26,6 +27,8 @@ export function followSearchField(changed) {
 
 // Plain lower-case substring search over the title and the body's text.
 export function cardMatches(card, lowerQuery) {
-  const body = card.liveEditor?.getText() ?? card.pendingBody;
+  let body = card.pendingBody;
+  if (card.liveEditor) body = card.liveEditor.getText();
+  else if (card.bodyDoc) body = bodyText(card.bodyDoc);
   return `${card.title.textContent} ${body}`.toLowerCase().includes(lowerQuery);
 }

@@ -123,8 +123,17 @@ export function createCardEditor(element, kind, body, callbacks) {
       callbacks.onBlur();
     },
   });
+  keepExtensionAttributes(editor);
   if (tasks) removeEmptyTaskMarkers(editor);
   return editor;
+}
+
+// The extensions' attributes are fixed once the editor exists, but the kit
+// works them out afresh, over every extension, each time they are read; a
+// task row's view reads them on every change to its row.
+function keepExtensionAttributes(editor) {
+  const { extensionManager } = editor;
+  Object.defineProperty(extensionManager, 'attributes', { value: extensionManager.attributes });
 }
 
 export function isDocumentValid(editor) {

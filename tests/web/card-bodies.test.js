@@ -39,15 +39,27 @@ const bodyLook = (page, id) =>
 
 const isLive = (id) => `${card(id)} .ProseMirror[contenteditable="true"]`;
 
+// Scrolls the board so the card's top sits this far below the view's bottom.
+const placeBelowView = (page, id, distance) =>
+  page.$eval(card(id), (node, below) => {
+    const app = node.closest('#app');
+    app.scrollTop += node.getBoundingClientRect().top - app.getBoundingClientRect().bottom - below;
+  }, distance);
+
 test('a card far from the view looks the same without its editor and gets one as it comes near', async () => {
   const far = Object.entries(BODIES).map(([id, body]) => stored(id, body));
-  const page = await openPage({ host: DEFAULT_HANDLERS, notes: [...filler(40), ...far] });
+  const page = await openPage({ host: DEFAULT_HANDLERS, notes: [...filler(40), ...far, ...filler(120).slice(80)] });
+  const drawn = (id) => `${card(id)} .note-static:not(.pending-body)`;
   try {
     assert.ok(await page.$(isLive('f0')), 'a card in sight opens with its editor');
+    assert.ok(await page.$(`${card('f119')} .pending-body`), 'a card far beyond the view is not drawn yet');
+    // Below the near margin but within the drawing one, all of them.
+    await placeBelowView(page, 'marks', 1500);
     const before = {};
     for (const id of Object.keys(BODIES)) {
+      await page.waitForSelector(drawn(id));
       before[id] = await bodyLook(page, id);
-      assert.equal(before[id].live, false, `${id} starts without an editor`);
+      assert.equal(before[id].live, false, `${id} is drawn without an editor`);
     }
     for (const id of Object.keys(BODIES)) {
       await page.$eval(card(id), (node) => node.scrollIntoView());
@@ -66,13 +78,16 @@ test('a press on a body without an editor puts the caret where it was pressed', 
     notes: [...filler(40), stored('far', '# Far\n\nalpha beta\n\ngamma')],
   });
   try {
-    // Scroll and press in one go, before the near-view watch can build the editor.
+    // Drawn but not built, then scrolled to and pressed in one go, before
+    // the near-view watch can build the editor.
+    await placeBelowView(page, 'far', 1500);
+    await page.waitForSelector(`${card('far')} .note-static:not(.pending-body)`);
     const pressed = await page.$eval(card('far'), (node) => {
       node.scrollIntoView();
-      const word = node.querySelector('.note-static p');
+      const text = document.createTreeWalker(node.querySelector('.note-static'), NodeFilter.SHOW_TEXT).nextNode();
       const range = document.createRange();
-      range.setStart(word.firstChild, 5);
-      range.collapse(true);
+      range.setStart(text, 5);
+      range.setEnd(text, 6);
       const { left, top, height } = range.getBoundingClientRect();
       const at = { clientX: left, clientY: top + height / 2, bubbles: true, cancelable: true, button: 0 };
       const target = document.elementFromPoint(at.clientX, at.clientY);

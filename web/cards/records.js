@@ -35,7 +35,8 @@ export function newCardId() {
 // A record for a stored card, not registered yet. `title` is the title text
 // until the view replaces it by the title element; `pendingBody` holds the
 // body's Markdown while the card has no editor (`liveEditor`), and
-// `bodyDoc` the document read from it for showing, when it could be read.
+// `bodyDoc` the document read from it: null until read, undefined when it
+// could not be read.
 export function cardRecord(stored, { saved = true, kind } = {}) {
   const { meta, front, title, body } = parseCard(stored.content ?? '');
   return {

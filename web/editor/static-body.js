@@ -30,7 +30,6 @@ function readerFor(kind) {
       schema,
       markdown: new MarkdownManager({ marked: cardMarked(), extensions }),
       serializer: DOMSerializer.fromSchema(schema),
-      textSerializers: getTextSerializersFromSchema(schema),
     };
     readers.set(kind, reader);
   }
@@ -56,15 +55,16 @@ export function readBody(kind, body) {
   }
 }
 
-const kindOf = (doc) => (doc.type.schema === readers.get('tasks')?.schema ? 'tasks' : 'note');
-
 // The text search looks in, as the editor's own getText gives it.
 const texts = new WeakMap();
+const textSerializers = new WeakMap(); // schema → its nodes' text writers
 
 export function bodyText(doc) {
   let text = texts.get(doc);
   if (text === undefined) {
-    text = getText(doc, { blockSeparator: '\n\n', textSerializers: readerFor(kindOf(doc)).textSerializers });
+    const { schema } = doc.type;
+    if (!textSerializers.has(schema)) textSerializers.set(schema, getTextSerializersFromSchema(schema));
+    text = getText(doc, { blockSeparator: '\n\n', textSerializers: textSerializers.get(schema) });
     texts.set(doc, text);
   }
   return text;
@@ -91,10 +91,10 @@ function fillEmptyBlocks(root, kind, empty) {
   }
 }
 
-// The body drawn as the editor draws it, inert: pointer presses go to the
-// card's body element, which builds the editor.
-export function renderBody(doc) {
-  const kind = kindOf(doc);
+// The body drawn as the editor of that kind draws it, inert: pointer
+// presses go to the card's body element, which builds the editor. The
+// document may come from the kind's reader or from a released editor.
+export function renderBody(doc, kind) {
   const root = document.createElement('div');
   root.className = 'tiptap ProseMirror note-static';
   root.setAttribute('translate', 'no');

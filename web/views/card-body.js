@@ -29,6 +29,7 @@ export function setEditorHooks(given) {
 // document and Markdown its editor opened with (an editor released without
 // a change hands back the Markdown as it was written).
 const near = new WeakSet();
+const drawn = new WeakSet();
 const releases = new WeakMap();
 const opened = new WeakMap();
 
@@ -46,23 +47,37 @@ function bodyElement(card) {
   return card.el.querySelector('.note-body');
 }
 
-// Draws `card.pendingBody` without an editor; a body neither kind can read
-// shows its Markdown as it stands.
-export function showStaticBody(card) {
-  let doc = readBody(card.kind, card.pendingBody);
-  if (!doc && card.kind === 'tasks') {
-    doc = readBody('note', card.pendingBody);
-    if (doc) openAsNote(card);
+// The document of a card without an editor, read from `card.pendingBody` on
+// first need; null when neither kind can read it.
+export function bodyDocOf(card) {
+  if (card.liveEditor) return card.liveEditor.state.doc;
+  if (card.bodyDoc === null) {
+    let doc = readBody(card.kind, card.pendingBody);
+    if (!doc && card.kind === 'tasks') {
+      doc = readBody('note', card.pendingBody);
+      if (doc) openAsNote(card);
+    }
+    card.bodyDoc = doc ?? undefined;
   }
-  card.bodyDoc = doc;
-  let shown;
-  if (doc) shown = renderBody(doc);
-  else {
-    shown = document.createElement('div');
-    shown.className = 'note-static pending-body';
-    shown.textContent = card.pendingBody;
-  }
+  return card.bodyDoc ?? null;
+}
+
+// The body's Markdown as plain text: what a card shows before it comes
+// anywhere near the view (cheap; nobody sees it drawn this way unless the
+// board is flung past it).
+export function showPendingBody(card) {
+  const shown = document.createElement('div');
+  shown.className = 'note-static pending-body';
+  shown.textContent = card.pendingBody;
   bodyElement(card).replaceChildren(shown);
+}
+
+// Draws the card's body as its editor would, without one.
+export function showStaticBody(card) {
+  const doc = bodyDocOf(card);
+  if (doc) bodyElement(card).replaceChildren(renderBody(doc, card.kind));
+  else showPendingBody(card);
+  drawn.add(card);
 }
 
 // ---- Editors --------------------------------------------------------------------
@@ -100,6 +115,7 @@ export function buildEditor(card) {
   opened.set(card, { doc: card.liveEditor.state.doc, body });
   card.pendingBody = undefined;
   card.bodyDoc = null;
+  drawn.delete(card);
   hooks.editorBuilt(card);
   if (card.kind === 'tasks') scheduleOpenTaskCount();
   // Built for a card out of sight (a drop, a key): it goes again in time.
@@ -118,10 +134,12 @@ export function releaseEditor(card) {
   const start = opened.get(card);
   const doc = editor.state.doc;
   card.pendingBody = start && doc.eq(start.doc) ? start.body : editor.getMarkdown();
+  card.bodyDoc = doc;
   opened.delete(card);
   card.liveEditor = null;
   editor.destroy();
-  showStaticBody(card);
+  bodyElement(card).replaceChildren(renderBody(doc, card.kind));
+  drawn.add(card);
 }
 
 function scheduleRelease(card) {
@@ -136,7 +154,12 @@ function scheduleRelease(card) {
 
 // ---- Near the view ----------------------------------------------------------------
 
+// Two watches over the board: cards within NEAR_MARGIN of the view get their
+// editor; cards within DRAW_MARGIN get their body drawn, so what scrolls in
+// already looks right.
+const DRAW_MARGIN = '3000px 0px';
 let nearView = null;
+let drawView = null;
 
 function nearViewChanged(entries) {
   for (const entry of entries) {
@@ -154,13 +177,23 @@ function nearViewChanged(entries) {
   }
 }
 
+function drawViewChanged(entries) {
+  for (const entry of entries) {
+    const card = cardOfElement(entry.target);
+    if (card && entry.isIntersecting && !card.liveEditor && !drawn.has(card)) showStaticBody(card);
+  }
+}
+
 export function watchBody(card) {
   nearView ??= new IntersectionObserver(nearViewChanged, { root: dom.app, rootMargin: NEAR_MARGIN });
+  drawView ??= new IntersectionObserver(drawViewChanged, { root: dom.app, rootMargin: DRAW_MARGIN });
   nearView.observe(card.el);
+  drawView.observe(card.el);
 }
 
 export function unwatchBody(card) {
   nearView?.unobserve(card.el);
+  drawView?.unobserve(card.el);
   clearTimeout(releases.get(card));
   releases.delete(card);
 }

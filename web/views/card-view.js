@@ -7,7 +7,7 @@ import { cardRecord, register } from '../cards/records.js';
 import { cardChanged, saveCard } from '../cards/saving.js';
 import { listContainer } from './page.js';
 import { caretAtEnd } from './card-focus.js';
-import { attachStaticPress, buildEditor, setEditorHooks, showStaticBody, unwatchBody, watchBody } from './card-body.js';
+import { attachStaticPress, buildEditor, setEditorHooks, showPendingBody, unwatchBody, watchBody } from './card-body.js';
 
 // Given at start-up by the behaviours: what to attach to a new card; the
 // editor's exit callbacks (`onExitTop`, `onExitBottom`) and what to attach
@@ -101,7 +101,7 @@ export function buildCard(stored, { prepend = false, saved = true, kind } = {}) 
   card.el = article;
   card.title = title;
   Object.defineProperty(card, 'editor', { enumerable: true, get: () => buildEditor(card) });
-  showStaticBody(card);
+  showPendingBody(card);
   attachStaticPress(card);
   attachTitleEditing(card);
   cardBuilt(card);

@@ -2,6 +2,7 @@
 // it. The board decides what the open search shows.
 import { bodyText } from '../editor/static-body.js';
 import { dom } from './page.js';
+import { bodyDocOf } from './card-body.js';
 
 let query = '';
 
@@ -27,8 +28,11 @@ export function followSearchField(changed) {
 
 // Plain lower-case substring search over the title and the body's text.
 export function cardMatches(card, lowerQuery) {
-  let body = card.pendingBody;
+  let body;
   if (card.liveEditor) body = card.liveEditor.getText();
-  else if (card.bodyDoc) body = bodyText(card.bodyDoc);
+  else {
+    const doc = bodyDocOf(card);
+    body = doc ? bodyText(doc) : card.pendingBody;
+  }
   return `${card.title.textContent} ${body}`.toLowerCase().includes(lowerQuery);
 }

@@ -1,6 +1,7 @@
 // The card text: optional front matter, a "#" title line and a Markdown body.
 // Everything here is a pure text function except serializeCard (reads a card
-// record) and removeEmptyTaskMarkers (changes an editor's document).
+// record) and the empty-task marker removal (changes an editor's or a
+// transform's document).
 
 export const cardColors = [
   { name: 'rose', pastel: '#F4A6B8', ink: '#E11D48' },

@@ -25,9 +25,10 @@ export function setEditorHooks(given) {
   hooks = { ...hooks, ...given };
 }
 
-// Per card: whether it is near the view, its pending release, and the
-// document and Markdown its editor opened with (an editor released without
-// a change hands back the Markdown as it was written).
+// Per card: whether it is near the view, whether its body is drawn without
+// an editor, its pending release, and the document and Markdown its editor
+// opened with (an editor released without a change hands back the Markdown
+// as it was written).
 const near = new WeakSet();
 const drawn = new WeakSet();
 const releases = new WeakMap();

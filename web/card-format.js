@@ -1,6 +1,7 @@
 // The card text: optional front matter, a "#" title line and a Markdown body.
 // Everything here is a pure text function except serializeCard (reads a card
-// record) and removeEmptyTaskMarkers (changes an editor's document).
+// record) and the empty-task marker removal (changes an editor's or a
+// transform's document).
 
 export const cardColors = [
   { name: 'rose', pastel: '#F4A6B8', ink: '#E11D48' },
@@ -127,15 +128,21 @@ export function markEmptyTasks(body) {
   return kept.join('\n');
 }
 
-export function removeEmptyTaskMarkers(editor) {
-  const { state, view } = editor;
+// Deletes the markers from a transform (an editor's transaction or a plain
+// transform of a document); answers whether there were any.
+export function deleteEmptyTaskMarkers(transform) {
   const ranges = [];
-  state.doc.descendants((node, pos) => {
+  transform.doc.descendants((node, pos) => {
     if (node.isText && node.text === EMPTY_TASK_MARKER) ranges.push([pos, pos + node.nodeSize]);
   });
-  if (!ranges.length) return;
+  for (const [from, to] of ranges.reverse()) transform.delete(from, to);
+  return ranges.length > 0;
+}
+
+export function removeEmptyTaskMarkers(editor) {
+  const { state, view } = editor;
   const tr = state.tr;
-  for (const [from, to] of ranges.reverse()) tr.delete(from, to);
+  if (!deleteEmptyTaskMarkers(tr)) return;
   tr.setMeta('addToHistory', false).setMeta('preventUpdate', true);
   view.dispatch(tr);
 }

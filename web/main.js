@@ -8,9 +8,10 @@ import { LISTS, allCards } from './cards/records.js';
 import { flushSaves, onSaveStateChanged, quitWhenSaved } from './cards/saving.js';
 import { listContainer } from './views/page.js';
 import { isSearchOpen } from './views/search.js';
-import { buildCard, buildRemainingEditors, setCardHooks, showSaveState } from './views/card-view.js';
+import { buildCard, setCardHooks, showSaveState } from './views/card-view.js';
+import { buildEditor, cardsInSight } from './views/card-body.js';
 import { reconcileBoard } from './views/reconcile.js';
-import { getCurrentList, placeTabIndicator, refreshBoard, restoreCurrentList, selectList, showSettings } from './views/board.js';
+import { placeTabIndicator, refreshBoard, restoreCurrentList, selectList, showSettings } from './views/board.js';
 import { applySettings, setupSettingsView } from './views/settings-view.js';
 import { attachCardInteractions, setupLinkMenu } from './behaviours/interactions.js';
 import { attachTitleKeys, editorExits } from './behaviours/card-keys.js';
@@ -23,10 +24,6 @@ import { setupContentBounds } from './behaviours/panel/bounds.js';
 import { setupFocusTracking } from './behaviours/panel/focus.js';
 import { setupHoverEmulation } from './behaviours/panel/hover.js';
 import { animateShow, setupShowHide } from './behaviours/panel/show-hide.js';
-
-// The first cards of the list shown get their editors at once; the rest
-// when they come near the view or in idle time.
-const EAGER_CARDS = 16;
 
 function wire() {
   setCardHooks({
@@ -74,20 +71,15 @@ async function start() {
   host.onPanelShown(() => ready() && reconcileBoard());
   try {
     applySettings(await host.getSettings());
-    let eager = 0;
-    for (const stored of await host.listNotes()) {
-      const shownFirst = (stored.list === 'someday' ? 'someday' : 'today') === getCurrentList() && eager < EAGER_CARDS;
-      if (shownFirst) eager++;
-      buildCard(stored, { lazy: !shownFirst });
-    }
+    for (const stored of await host.listNotes()) buildCard(stored);
   } catch (error) {
     console.error('start failed', error);
     return;
   }
-  const waiting = allCards().filter((card) => !card.liveEditor);
-  waiting.sort((a, b) => (a.list === getCurrentList() ? 0 : 1) - (b.list === getCurrentList() ? 0 : 1));
-  setTimeout(() => buildRemainingEditors(waiting), 0);
   refreshBoard();
+  // The cards in sight open with their editors; the others get theirs as
+  // they come near the view.
+  for (const card of cardsInSight(allCards())) buildEditor(card);
   placeTabIndicator(false);
   animateShow();
   document.body.dataset.board = 'ready';

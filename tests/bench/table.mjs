@@ -221,7 +221,11 @@ async function keystrokeScriptRun() {
         const done = arguments[arguments.length - 1];
         (async () => {
           const card = document.querySelector('[data-id="card-0000${i}"]');
-          const editor = card.querySelector('.ProseMirror');
+          // A card out of sight has no editor until it comes near the view.
+          card.scrollIntoView();
+          const live = '.ProseMirror[contenteditable="true"]';
+          while (!card.querySelector(live)) await new Promise((resolve) => requestAnimationFrame(resolve));
+          const editor = card.querySelector(live);
           editor.focus();
           const range = document.createRange();
           range.selectNodeContents(editor.querySelector('li p') ?? editor);

@@ -199,9 +199,11 @@ describe('the status item on a desktop with a tray', () => {
     assert.deepEqual(await call(app.driver, 'open_url', { url }), { value: null });
     assert.deepEqual(await call(app.driver, 'open_url', { url: 'file:///etc/passwd' }),
       { error: 'not opening file:///etc/passwd' });
-    const files = await waitFor(async () => (await readdir(desktop.home)).filter((f) => /^opened\.\d+$/.test(f)), {
-      message: 'xdg-open to run',
-    });
+    // An empty list would end the wait before xdg-open has run.
+    const files = await waitFor(async () => {
+      const opened = (await readdir(desktop.home)).filter((f) => /^opened\.\d+$/.test(f));
+      return opened.length ? opened : null;
+    }, { message: 'xdg-open to run' });
     assert.equal(files.length, 1);
     assert.equal(await readFile(join(desktop.home, files[0]), 'utf8'), `${url}\0`);
   });

@@ -2,7 +2,7 @@
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { DEFAULT_HANDLERS, openPage, startBrowser } from './support/page.js';
-import { callsOf, editorOf, titleOf } from './support/helpers.js';
+import { callsOf, card, editorOf, titleOf } from './support/helpers.js';
 
 after(async () => (await startBrowser()).close());
 
@@ -157,6 +157,10 @@ test('cards far down a long list count, match and save like the first ones', asy
       list: 'someday',
       content: '# Later!\n\n| kept | table |\n|---|---|\n| 1 | 2 |',
     });
+    // Its body is built as it comes into view.
+    await page.keyboard.press('Control+1');
+    await page.$eval(card('far'), (node) => node.scrollIntoView());
+    await page.waitForSelector(`${editorOf('far')}[contenteditable="true"]`);
     assert.equal(await page.locator(`${editorOf('far')} li`).count(), 4);
   } finally {
     await page.closeAll();

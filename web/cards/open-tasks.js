@@ -10,13 +10,20 @@ const OPEN_TASK_LINE = /^[-*+] \[ \] (.*)$/;
 let lastSent = -1;
 let timer = null;
 
+// Documents do not change, so each is counted once: a keystroke recounts
+// only the card it changed.
+const counted = new WeakMap();
+
 function openTasksInDocument(doc) {
-  let count = 0;
+  let count = counted.get(doc);
+  if (count !== undefined) return count;
+  count = 0;
   doc.descendants((node) => {
     if (node.type.name !== 'taskItem') return true;
     if (!node.attrs.checked && node.textContent.trim()) count++;
     return false;
   });
+  counted.set(doc, count);
   return count;
 }
 
@@ -34,7 +41,8 @@ export function countOpenTasks() {
   let count = 0;
   for (const card of allCards()) {
     if (card.kind !== 'tasks' || card.list !== 'today') continue;
-    count += card.liveEditor ? openTasksInDocument(card.liveEditor.state.doc) : openTasksInMarkdown(card.pendingBody);
+    const doc = card.liveEditor?.state.doc ?? card.bodyDoc;
+    count += doc ? openTasksInDocument(doc) : openTasksInMarkdown(card.pendingBody);
   }
   return count;
 }

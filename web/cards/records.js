@@ -35,7 +35,9 @@ export function newCardId() {
 
 // A record for a stored card, not registered yet. `title` is the title text
 // until the view replaces it by the title element; `pendingBody` holds the
-// body as stored until the card's editor is built (`liveEditor`).
+// body's Markdown while the card has no editor (`liveEditor`), and
+// `bodyDoc` the document read from it: null until read, undefined when it
+// could not be read.
 // `savedText`: the card's text as the host last had it, from the card list or
 // from the page's own latest save; null before a new card's first save.
 export function cardRecord(stored, { saved = true, kind } = {}) {
@@ -55,6 +57,7 @@ export function cardRecord(stored, { saved = true, kind } = {}) {
     saveError: null,
     timer: null,
     pendingBody: body,
+    bodyDoc: null,
     liveEditor: null,
   };
 }

@@ -46,7 +46,7 @@ export const INPUT_ATTRIBUTES = {
   writingsuggestions: 'false',
 };
 
-const EMPTY_TASK_DOCUMENT = {
+export const EMPTY_TASK_DOCUMENT = {
   type: 'doc',
   content: [
     { type: 'taskList', content: [{ type: 'taskItem', attrs: { checked: false }, content: [{ type: 'paragraph' }] }] },
@@ -56,7 +56,7 @@ const EMPTY_TASK_DOCUMENT = {
 // `reread` reads Markdown with this editor's own reader (the editor exists by
 // the time anything is written); `source` is the Markdown the editor starts
 // from, or null.
-function extensionsFor(kind, reread, source) {
+export function extensionsFor(kind, reread, source = null) {
   const tasks = kind === 'tasks';
   return [
     StarterKit.configure({
@@ -137,9 +137,18 @@ export function createCardEditor(element, kind, body, callbacks) {
       callbacks.onBlur();
     },
   });
+  keepExtensionAttributes(editor);
   if (tasks) removeEmptyTaskMarkers(editor);
   keepBodySource(editor, text, body);
   return editor;
+}
+
+// The extensions' attributes are fixed once the editor exists, but the kit
+// works them out afresh, over every extension, each time they are read; a
+// task row's view reads them on every change to its row.
+function keepExtensionAttributes(editor) {
+  const { extensionManager } = editor;
+  Object.defineProperty(extensionManager, 'attributes', { value: extensionManager.attributes });
 }
 
 export function isDocumentValid(editor) {

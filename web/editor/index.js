@@ -5,3 +5,4 @@ export { celebrateCheck, shakeUncheck } from './check-animations.js';
 export { windowFocused, setWindowFocused } from './window-focus.js';
 export { htmlToLines } from './paste.js';
 export { lineRects } from './selection-marker.js';
+export { bodyText, readBody, renderBody } from './static-body.js';

@@ -74,8 +74,10 @@ function selectionRange(state) {
 
 function draw(view, layer) {
   if (!layer.isConnected && view.dom.parentNode) view.dom.before(layer);
-  layer.replaceChildren();
   const range = selectionRange(view.state);
+  // Typing with a caret draws nothing: the page is left untouched.
+  if (!range && !layer.firstChild) return;
+  layer.replaceChildren();
   if (!range || spansRows(view.state.doc, range.from, range.to)) return;
   const rects = lineRects(view, range.from, range.to);
   if (!rects.length) return;

@@ -1,25 +1,22 @@
-// A card on screen: its elements, its title field and its editor. Editors
-// are the costly part of a card, so a card's editor is built when the card
-// comes near the view, when anything asks for `card.editor`, or in idle time
-// after start-up; until then the body shows its text as written.
+// A card on screen: its elements and its title field. Its body, an editor
+// or the same content drawn without one, is card-body.js's.
 import { cardColors, isCardColor } from '../card-format.js';
-import { INPUT_ATTRIBUTES, createCardEditor, isDocumentValid } from '../editor/card-editor.js';
+import { INPUT_ATTRIBUTES } from '../editor/card-editor.js';
 import { icons } from '../icons.js';
-import { cardRecord, isRegistered, register } from '../cards/records.js';
+import { cardRecord, register } from '../cards/records.js';
 import { cardChanged, saveCard } from '../cards/saving.js';
-import { scheduleOpenTaskCount } from '../cards/open-tasks.js';
-import { cardOfElement, dom, listContainer } from './page.js';
+import { listContainer } from './page.js';
 import { caretAtEnd } from './card-focus.js';
+import { attachStaticPress, buildEditor, setEditorHooks, showPendingBody, unwatchBody, watchBody } from './card-body.js';
 
-const IDLE_SLICE_MS = 8;
+// Given at start-up by the behaviours: what to attach to a new card; the
+// editor's exit callbacks (`onExitTop`, `onExitBottom`) and what to attach
+// once its editor exists go on to the card bodies.
+let cardBuilt = () => {};
 
-// Given at start-up by the behaviours: the editor's exit callbacks
-// (`onExitTop`, `onExitBottom`), what to attach to a new card, and what to
-// attach once its editor exists.
-let hooks = { editorExits: () => ({}), cardBuilt: () => {}, editorBuilt: () => {} };
-
-export function setCardHooks(given) {
-  hooks = { ...hooks, ...given };
+export function setCardHooks({ cardBuilt: built, ...editorHooks }) {
+  if (built) cardBuilt = built;
+  setEditorHooks(editorHooks);
 }
 
 // ---- Elements ---------------------------------------------------------------
@@ -91,79 +88,11 @@ function attachTitleEditing(card) {
   });
 }
 
-// ---- Editors ------------------------------------------------------------------
-
-function editorCallbacks(card) {
-  return {
-    onChange: () => cardChanged(card),
-    onBlur: () => saveCard(card),
-    ...hooks.editorExits(card),
-  };
-}
-
-// A task card whose document the task editor refuses opens as a note.
-function createEditor(card, body) {
-  const mount = card.el.querySelector('.note-body');
-  if (card.kind === 'tasks') {
-    let editor = null;
-    try {
-      editor = createCardEditor(mount, 'tasks', body, editorCallbacks(card));
-      if (isDocumentValid(editor)) return editor;
-    } catch (error) {
-      console.warn('task card opens as a note', error);
-    }
-    editor?.destroy();
-    mount.replaceChildren();
-    card.kind = 'note';
-    card.el.className = 'card note note';
-    if (isCardColor(card.meta.color)) card.el.dataset.color = card.meta.color;
-    if (card.meta.collapsed === 'true') card.el.classList.add('collapsed');
-  }
-  return createCardEditor(mount, 'note', body, editorCallbacks(card));
-}
-
-let nearView = null;
-
-function buildEditor(card) {
-  if (card.liveEditor) return card.liveEditor;
-  nearView?.unobserve(card.el);
-  card.el.querySelector('.note-body').replaceChildren();
-  card.liveEditor = createEditor(card, card.pendingBody);
-  card.pendingBody = undefined;
-  hooks.editorBuilt(card);
-  if (card.kind === 'tasks') scheduleOpenTaskCount();
-  return card.liveEditor;
-}
-
-function watchNearView(card) {
-  nearView ??= new IntersectionObserver(
-    (entries) => {
-      for (const entry of entries) {
-        if (!entry.isIntersecting) continue;
-        const near = cardOfElement(entry.target);
-        if (near) buildEditor(near);
-      }
-    },
-    { root: dom.app, rootMargin: '1200px 0px' },
-  );
-  nearView.observe(card.el);
-}
-
-// Builds the editors still missing, a few milliseconds at a time.
-export function buildRemainingEditors(queue) {
-  const started = performance.now();
-  while (queue.length && performance.now() - started < IDLE_SLICE_MS) {
-    const card = queue.shift();
-    if (isRegistered(card)) buildEditor(card);
-  }
-  if (queue.length) setTimeout(() => buildRemainingEditors(queue), 0);
-}
-
 // ---- Cards ----------------------------------------------------------------------
 
 // Builds a stored card's record and elements, registers it and returns it.
-// `lazy`: the editor waits until the card comes near the view.
-export function buildCard(stored, { prepend = false, saved = true, kind, lazy = false } = {}) {
+// The body shows without an editor until the card comes near the view.
+export function buildCard(stored, { prepend = false, saved = true, kind } = {}) {
   const card = cardRecord(stored, { saved, kind });
   const { article, title } = cardElements(card.id, card.kind, card.meta, card.title);
   const container = listContainer(card.list);
@@ -172,15 +101,12 @@ export function buildCard(stored, { prepend = false, saved = true, kind, lazy = 
   card.el = article;
   card.title = title;
   Object.defineProperty(card, 'editor', { enumerable: true, get: () => buildEditor(card) });
-  if (lazy) {
-    const preview = element('div', 'pending-body');
-    preview.textContent = card.pendingBody;
-    article.querySelector('.note-body').append(preview);
-    watchNearView(card);
-  } else buildEditor(card);
+  showPendingBody(card);
+  attachStaticPress(card);
   attachTitleEditing(card);
-  hooks.cardBuilt(card);
+  cardBuilt(card);
   register(card);
+  watchBody(card);
   return card;
 }
 
@@ -201,7 +127,7 @@ export function showSaveState(card) {
 
 // Takes the card's elements and editor off the page.
 export function dismantleCard(card) {
-  nearView?.unobserve(card.el);
+  unwatchBody(card);
   card.liveEditor?.destroy();
   card.el.remove();
 }

@@ -1,6 +1,8 @@
 // Search: the query typed into the bar's search field and which cards match
 // it. The board decides what the open search shows.
+import { bodyText } from '../editor/static-body.js';
 import { dom } from './page.js';
+import { bodyDocOf } from './card-body.js';
 
 let query = '';
 
@@ -26,6 +28,11 @@ export function followSearchField(changed) {
 
 // Plain lower-case substring search over the title and the body's text.
 export function cardMatches(card, lowerQuery) {
-  const body = card.liveEditor?.getText() ?? card.pendingBody;
+  let body;
+  if (card.liveEditor) body = card.liveEditor.getText();
+  else {
+    const doc = bodyDocOf(card);
+    body = doc ? bodyText(doc) : card.pendingBody;
+  }
   return `${card.title.textContent} ${body}`.toLowerCase().includes(lowerQuery);
 }

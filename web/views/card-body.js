@@ -1,0 +1,224 @@
+// How a card's body is shown: as a live editor where the user is, as the
+// same content drawn without an editor everywhere else. Editors are the
+// costly part of a card (each holds its own plugins and history), so one is
+// built when its card comes near the view, when anything asks for
+// `card.editor` (focus, keys, drops), and released once its card has been
+// far from the view for a while; its text goes back to the card as Markdown.
+import { Selection } from '@tiptap/pm/state';
+import { isCardColor } from '../card-format.js';
+import { createCardEditor, isDocumentValid } from '../editor/card-editor.js';
+import { readBody, renderBody } from '../editor/static-body.js';
+import { isRegistered } from '../cards/records.js';
+import { cardChanged, saveCard } from '../cards/saving.js';
+import { scheduleOpenTaskCount } from '../cards/open-tasks.js';
+import { cardOfElement, dom } from './page.js';
+
+// How far beyond the visible part of the board a card counts as near.
+const NEAR_MARGIN = '800px 0px';
+const RELEASE_AFTER_MS = 20000;
+
+// Given at start-up by the behaviours: the editor's exit callbacks, what to
+// attach once a card's editor exists.
+let hooks = { editorExits: () => ({}), editorBuilt: () => {} };
+
+export function setEditorHooks(given) {
+  hooks = { ...hooks, ...given };
+}
+
+// Per card: whether it is near the view, whether its body is drawn without
+// an editor, its pending release, and the document and Markdown its editor
+// opened with (an editor released without a change hands back the Markdown
+// as it was written).
+const near = new WeakSet();
+const drawn = new WeakSet();
+const releases = new WeakMap();
+const opened = new WeakMap();
+
+// ---- Without an editor ------------------------------------------------------
+
+// A task card whose document the task schema refuses is a note.
+function openAsNote(card) {
+  card.kind = 'note';
+  card.el.className = 'card note note';
+  if (isCardColor(card.meta.color)) card.el.dataset.color = card.meta.color;
+  if (card.meta.collapsed === 'true') card.el.classList.add('collapsed');
+}
+
+function bodyElement(card) {
+  return card.el.querySelector('.note-body');
+}
+
+// The document of a card without an editor, read from `card.pendingBody` on
+// first need; null when neither kind can read it.
+export function bodyDocOf(card) {
+  if (card.liveEditor) return card.liveEditor.state.doc;
+  if (card.bodyDoc === null) {
+    let doc = readBody(card.kind, card.pendingBody);
+    if (!doc && card.kind === 'tasks') {
+      doc = readBody('note', card.pendingBody);
+      if (doc) openAsNote(card);
+    }
+    card.bodyDoc = doc ?? undefined;
+  }
+  return card.bodyDoc ?? null;
+}
+
+// The body's Markdown as plain text: what a card shows before it comes
+// anywhere near the view (cheap; nobody sees it drawn this way unless the
+// board is flung past it).
+export function showPendingBody(card) {
+  const shown = document.createElement('div');
+  shown.className = 'note-static pending-body';
+  shown.textContent = card.pendingBody;
+  bodyElement(card).replaceChildren(shown);
+}
+
+// Draws the card's body as its editor would, without one.
+export function showStaticBody(card) {
+  const doc = bodyDocOf(card);
+  if (doc) bodyElement(card).replaceChildren(renderBody(doc, card.kind));
+  else showPendingBody(card);
+  drawn.add(card);
+}
+
+// ---- Editors --------------------------------------------------------------------
+
+function editorCallbacks(card) {
+  return {
+    onChange: () => cardChanged(card),
+    onBlur: () => saveCard(card),
+    ...hooks.editorExits(card),
+  };
+}
+
+function createEditor(card, body) {
+  const mount = bodyElement(card);
+  if (card.kind === 'tasks') {
+    let editor = null;
+    try {
+      editor = createCardEditor(mount, 'tasks', body, editorCallbacks(card));
+      if (isDocumentValid(editor)) return editor;
+    } catch (error) {
+      console.warn('task card opens as a note', error);
+    }
+    editor?.destroy();
+    mount.replaceChildren();
+    openAsNote(card);
+  }
+  return createCardEditor(mount, 'note', body, editorCallbacks(card));
+}
+
+export function buildEditor(card) {
+  if (card.liveEditor) return card.liveEditor;
+  const body = card.pendingBody;
+  bodyElement(card).replaceChildren();
+  card.liveEditor = createEditor(card, body);
+  opened.set(card, { doc: card.liveEditor.state.doc, body });
+  card.pendingBody = undefined;
+  card.bodyDoc = null;
+  drawn.delete(card);
+  hooks.editorBuilt(card);
+  if (card.kind === 'tasks') scheduleOpenTaskCount();
+  // Built for a card out of sight (a drop, a key): it goes again in time.
+  if (!near.has(card)) scheduleRelease(card);
+  return card.liveEditor;
+}
+
+// The editor keeps the card while it holds the focus or a drag is under way.
+function isInUse(card) {
+  return card.el.contains(document.activeElement) || document.body.classList.contains('dragging');
+}
+
+export function releaseEditor(card) {
+  const editor = card.liveEditor;
+  if (!editor) return;
+  const start = opened.get(card);
+  const doc = editor.state.doc;
+  card.pendingBody = start && doc.eq(start.doc) ? start.body : editor.getMarkdown();
+  card.bodyDoc = doc;
+  opened.delete(card);
+  card.liveEditor = null;
+  editor.destroy();
+  bodyElement(card).replaceChildren(renderBody(doc, card.kind));
+  drawn.add(card);
+}
+
+function scheduleRelease(card) {
+  clearTimeout(releases.get(card));
+  releases.set(card, setTimeout(() => {
+    releases.delete(card);
+    if (!isRegistered(card) || near.has(card) || !card.liveEditor) return;
+    if (isInUse(card)) scheduleRelease(card);
+    else releaseEditor(card);
+  }, RELEASE_AFTER_MS));
+}
+
+// ---- Near the view ----------------------------------------------------------------
+
+// Two watches over the board: cards within NEAR_MARGIN of the view get their
+// editor; cards within DRAW_MARGIN get their body drawn, so what scrolls in
+// already looks right.
+const DRAW_MARGIN = '3000px 0px';
+let nearView = null;
+let drawView = null;
+
+function nearViewChanged(entries) {
+  for (const entry of entries) {
+    const card = cardOfElement(entry.target);
+    if (!card) continue;
+    if (entry.isIntersecting) {
+      near.add(card);
+      clearTimeout(releases.get(card));
+      releases.delete(card);
+      buildEditor(card);
+    } else {
+      near.delete(card);
+      if (card.liveEditor) scheduleRelease(card);
+    }
+  }
+}
+
+function drawViewChanged(entries) {
+  for (const entry of entries) {
+    const card = cardOfElement(entry.target);
+    if (card && entry.isIntersecting && !card.liveEditor && !drawn.has(card)) showStaticBody(card);
+  }
+}
+
+export function watchBody(card) {
+  nearView ??= new IntersectionObserver(nearViewChanged, { root: dom.app, rootMargin: NEAR_MARGIN });
+  drawView ??= new IntersectionObserver(drawViewChanged, { root: dom.app, rootMargin: DRAW_MARGIN });
+  nearView.observe(card.el);
+  drawView.observe(card.el);
+}
+
+export function unwatchBody(card) {
+  nearView?.unobserve(card.el);
+  drawView?.unobserve(card.el);
+  clearTimeout(releases.get(card));
+  releases.delete(card);
+}
+
+// A press on a body without an editor builds it and puts the caret where
+// the press was, at once, so keys that follow land in the card.
+export function attachStaticPress(card) {
+  bodyElement(card).addEventListener('mousedown', (event) => {
+    if (card.liveEditor || event.button !== 0) return;
+    event.preventDefault();
+    event.stopPropagation();
+    const { view } = buildEditor(card);
+    const hit = view.posAtCoords({ left: event.clientX, top: event.clientY });
+    view.focus();
+    if (hit) view.dispatch(view.state.tr.setSelection(Selection.near(view.state.doc.resolve(hit.pos))));
+  });
+}
+
+// The cards in sight of the board now (one layout), for the editors wanted
+// before the first frame.
+export function cardsInSight(cards) {
+  const view = dom.app.getBoundingClientRect();
+  return cards.filter((card) => {
+    const box = card.el.getBoundingClientRect();
+    return box.height > 0 && box.bottom > view.top && box.top < view.bottom;
+  });
+}

@@ -649,6 +649,13 @@ function pageKeyDown(event) {
 
 // ---- Start-up ---------------------------------------------------------------------
 
+// A card the host wrote itself: it joins the top of its list as stored.
+function showAddedCard(stored) {
+  if (!stored?.id || cards.has(stored.id)) return;
+  buildCard(stored, { prepend: true });
+  refreshBoard();
+}
+
 function attachBarHandlers() {
   dom.addNote.addEventListener('click', () => createCard('note'));
   dom.addTasks.addEventListener('click', () => createCard('tasks'));
@@ -689,6 +696,7 @@ export async function start() {
   setupPanel();
 
   host.onOpenSettings(() => showSettings(true));
+  host.onNoteAdded(showAddedCard);
   host.onPanelShown(animateShow);
   host.onPanelHiding(animateHide);
   host.onPanelHidden(panelHidden);

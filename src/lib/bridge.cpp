@@ -262,6 +262,9 @@ Result<Json> dispatch(App& app, std::string_view name, const Json& args) {
   const Command* command = lookup(kHostCommands, name);
   if (!command) command = lookup(kShellCommands, name);
   if (!command) return fail("unknown command: " + std::string(name));
+  // A copy that ended at start-up (the notes folder is another copy's) may
+  // still load its page before it is gone: it answers nothing.
+  if (!app.state) return fail("not started: " + std::string(name));
   if (!args.is_object() && !args.is_null())
     return fail(std::string(name) + ": arguments must be a JSON object");
   return command->body(app, Args(name, args));

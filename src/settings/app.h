@@ -4,6 +4,7 @@
 #include <atomic>
 #include <memory>
 
+#include "base/file_descriptor.h"
 #include "settings/app_state.h"
 
 namespace dp {
@@ -23,6 +24,8 @@ struct App {
   // Set by request_quit(true); decides whether the end of a quit relaunches.
   std::atomic<bool> restart_after_quit{false};
   std::shared_ptr<updates::UpdateFlow> updates;
+  // The notes folder's lock, held from start-up until the process ends.
+  std::unique_ptr<FileDescriptor> folder_lock;
 };
 
 }  // namespace dp

@@ -40,6 +40,9 @@ async function todayCards(desktop) {
   return Promise.all(names.map(async (name) => ({ id: name.replace(/\.md$/, ''), text: await readFile(join(folder, name), 'utf8') })));
 }
 
+// No program has a window on this desktop (xdotool fails when it finds none).
+const noProgram = async (desktop) => !(await panelWindow(desktop).catch(() => undefined));
+
 const todayOrder = async (desktop) => JSON.parse(await readFile(join(desktop.dataFolder, 'order.json'), 'utf8')).today;
 
 describe('the command line', () => {
@@ -70,7 +73,7 @@ describe('the command line', () => {
       assert.equal(refused.code, 2, args.join(' '));
       assert.equal(refused.stderr, `${program}: ${text}\nTry '${program} --help' for the options.\n`);
     }
-    assert.equal(await panelWindow(desktop), undefined, 'no program was started');
+    assert.ok(await noProgram(desktop), 'no program was started');
   });
 
   test('--new with no program running writes the card straight into the notes folder', async () => {
@@ -83,14 +86,14 @@ describe('the command line', () => {
     assert.equal((await todayOrder(desktop))[0], piped.id, 'the newest card on top');
     const empty = await runProgram(desktop, ['--new', '-'], { input: ' \n' });
     assert.deepEqual(empty, { code: 1, stdout: '', stderr: "Driftpocket: the card's text is empty\n" });
-    assert.equal(await panelWindow(desktop), undefined, 'no program was started');
+    assert.ok(await noProgram(desktop), 'no program was started');
   });
 
   test('--hide starts the program with its panel hidden; --show, --toggle and --hide then act on it', async () => {
     const first = desktop.spawn(program, ['--hide']);
     // The running copy answers a second launch once it is up.
-    await waitFor(async () => (await runProgram(desktop, ['--hide'])).code === 0 && (await panelWindow(desktop)),
-      { message: 'the program to run' });
+    // Its window exists once it owns its bus name; a launch then reaches it.
+    await waitFor(() => panelWindow(desktop), { message: 'the program to run' });
     assert.equal((await panelWindow(desktop)).viewable, false);
     for (const [option, shown] of [['--show', true], ['--toggle', false], ['--toggle', true], ['--hide', false]]) {
       assert.deepEqual(await runProgram(desktop, [option]), { code: 0, stdout: '', stderr: '' });

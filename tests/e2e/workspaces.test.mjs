@@ -29,8 +29,9 @@ describe('a desktop with two workspaces', () => {
   test('the window manager keeps the panel on all workspaces and out of task bars and pagers', async () => {
     const { id } = await panelWindow(desktop);
     const state = await desktop.x('xprop', '-id', id, '_NET_WM_STATE', '_NET_WM_DESKTOP');
-    for (const flag of ['_NET_WM_STATE_STICKY', '_NET_WM_STATE_SKIP_TASKBAR', '_NET_WM_STATE_SKIP_PAGER'])
+    for (const flag of ['_NET_WM_STATE_SKIP_TASKBAR', '_NET_WM_STATE_SKIP_PAGER'])
       assert.match(state, new RegExp(flag), state);
+    // All workspaces, the way the window manager records a sticky window.
     assert.match(state, /_NET_WM_DESKTOP\(CARDINAL\) = 4294967295/, state);
   });
 

@@ -155,7 +155,11 @@ describe('the status item on a desktop with a tray', () => {
     assert.deepEqual(await call(app.driver, 'open_url', { url }), { value: null });
     assert.deepEqual(await call(app.driver, 'open_url', { url: 'file:///etc/passwd' }),
       { error: 'not opening file:///etc/passwd' });
-    const files = await waitFor(async () => (await readdir(desktop.home)).filter((f) => /^opened\.\d+$/.test(f)), {
+    // An empty list is no answer yet: wait until the recorder has written.
+    const files = await waitFor(async () => {
+      const opened = (await readdir(desktop.home)).filter((f) => /^opened\.\d+$/.test(f));
+      return opened.length > 0 && opened;
+    }, {
       message: 'xdg-open to run',
     });
     assert.equal(files.length, 1);

@@ -176,4 +176,6 @@ export const host = {
     await navigator.clipboard.writeText(text);
   },
   onOpenSettings: onEvent('open-settings'),
+  // A card the host added from outside the page (the command line); payload: the stored card.
+  onNoteAdded: onPayload('note-added'),
 };

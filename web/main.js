@@ -11,7 +11,7 @@ import { isSearchOpen } from './views/search.js';
 import { buildCard, setCardHooks, showSaveState } from './views/card-view.js';
 import { buildEditor, cardsInSight } from './views/card-body.js';
 import { reconcileBoard } from './views/reconcile.js';
-import { placeTabIndicator, refreshBoard, restoreCurrentList, selectList, showSettings } from './views/board.js';
+import { placeTabIndicator, refreshBoard, restoreCurrentList, selectList, showAddedCard, showSettings } from './views/board.js';
 import { applySettings, setupSettingsView } from './views/settings-view.js';
 import { attachCardInteractions, setupLinkMenu } from './behaviours/interactions.js';
 import { attachTitleKeys, editorExits } from './behaviours/card-keys.js';
@@ -57,6 +57,7 @@ async function start() {
   localizeKeyHints(document);
   wire();
   host.onOpenSettings(() => showSettings(true));
+  host.onNoteAdded(showAddedCard);
   setupShowHide();
   host.onQuitRequested(quitWhenSaved);
   // Other programs may change the notes folder; showing the panel checks

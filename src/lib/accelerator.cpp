@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "app_config.h"
@@ -190,6 +191,14 @@ Result<Accelerator> parse_accelerator(std::string_view text) {
   out.code = std::move(key->code);
   out.keysym = std::move(key->keysym);
   return out;
+}
+
+std::string portal_trigger(const Accelerator& accelerator) {
+  std::string trigger;
+  for (auto [held, name] : {std::pair{accelerator.ctrl, "CTRL+"}, std::pair{accelerator.alt, "ALT+"},
+                            std::pair{accelerator.shift, "SHIFT+"}, std::pair{accelerator.super, "LOGO+"}})
+    if (held) trigger += name;
+  return trigger + accelerator.keysym;
 }
 
 }  // namespace dp

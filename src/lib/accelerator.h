@@ -28,4 +28,9 @@ struct Accelerator {
 // user after "Couldn't use …".
 Result<Accelerator> parse_accelerator(std::string_view text);
 
+// The combination in the shortcut syntax of the desktop portal's
+// GlobalShortcuts interface: the modifiers CTRL, ALT, SHIFT and LOGO, then
+// the key's keysym name, joined by "+" ("LOGO+ALT+n").
+std::string portal_trigger(const Accelerator& accelerator);
+
 }  // namespace dp

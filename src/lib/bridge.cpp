@@ -287,10 +287,13 @@ std::span<const Command> shell_commands() { return kShellCommands; }
 
 namespace {
 
-Result<const Command*> find_command(std::string_view name, const Json& args) {
+Result<const Command*> find_command(App& app, std::string_view name, const Json& args) {
   const Command* command = lookup(kHostCommands, name);
   if (!command) command = lookup(kShellCommands, name);
   if (!command) return fail("unknown command: " + std::string(name));
+  // A copy that ended at start-up (the notes folder is another copy's) may
+  // still load its page before it is gone: it answers nothing.
+  if (!app.state) return fail("not started: " + std::string(name));
   if (!args.is_object() && !args.is_null()) return fail(std::string(name) + ": arguments must be a JSON object");
   return command;
 }
@@ -315,7 +318,7 @@ Result<Json> dispatch(App& app, std::string_view name, const Json& args) {
 }
 
 Result<std::string> dispatch_text(App& app, std::string_view name, const Json& args) {
-  auto command = find_command(name, args);
+  auto command = find_command(app, name, args);
   if (!command) return command.failure();
   return run_command(**command, app, args);
 }

@@ -1,11 +1,15 @@
 #include "lib/lifecycle.h"
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 
+#include "app_config.h"
 #include "settings/app.h"
+#include "lib/folder_lock.h"
 #include "lib/menus.h"
 #include "lib/notes_watch.h"
+#include "lib/quick_note.h"
 #include "lib/shortcut.h"
 #include "panel/pointer.h"
 #include "panel/visibility.h"
@@ -28,7 +32,9 @@ PlatformHandlers handlers_for(App& app) {
           },
       .status_item_clicked = [&app] { panel::toggle_panel(app); },
       .panel_close_requested = [&app] { panel::begin_hide(app); },
-      .second_instance = [&app] { panel::show_panel(app); },
+      .launched_again = [&app](const std::vector<std::string>& arguments) {
+        return on_launched_again(app, arguments);
+      },
       .quit_requested = [&app] { request_quit(app, false); },
   };
 }
@@ -43,8 +49,21 @@ void end_run(App& app) {
 
 }  // namespace
 
-Result<void> start_up(App& app) {
+Result<void> start_up(App& app, const Invocation& invocation) {
   Platform& platform = app.platform;
+  // Before any file is read: a second copy on the same notes would overwrite
+  // the first one's saves.
+  auto lock = lock_notes_folder();
+  if (lock && !*lock) {
+    std::string text = already_running_text();
+    std::fprintf(stderr, "%s\n", text.c_str());
+    platform.show_message(DialogStyle::error, std::string(config::product_name), text);
+    platform.exit(1);
+    return {};
+  }
+  // A lock file that cannot be made (a read-only folder) stops nothing else:
+  // the notes are then as unprotected as they were before locking existed.
+  if (lock) app.folder_lock = std::move(*lock);
   platform.set_handlers(handlers_for(app));
 
   platform.set_accessory_policy();
@@ -65,7 +84,33 @@ Result<void> start_up(App& app) {
   panel::start_pointer_watcher(app);
   start_notes_watch(app);
   updates::start_background_checker(app, [&app] { quit_and_relaunch(app); });
+  if (invocation.action == LaunchAction::hide) return {};
   panel::show_panel(app);
+  return {};
+}
+
+Result<void> on_launched_again(App& app, const std::vector<std::string>& arguments) {
+  auto invocation = parse_command_line(arguments);
+  if (!invocation) return invocation.failure();
+  switch (invocation->action) {
+    case LaunchAction::start:
+    case LaunchAction::show:
+      panel::show_panel(app);
+      return {};
+    case LaunchAction::toggle:
+      // What the global shortcut does, for desktops whose own keyboard
+      // settings run the program instead.
+      panel::shortcut_toggle(app);
+      return {};
+    case LaunchAction::hide:
+      panel::begin_hide(app);
+      return {};
+    case LaunchAction::add_note:
+      return add_quick_note(app, invocation->text);
+    case LaunchAction::help:
+    case LaunchAction::version:
+      return {};  // answered by the launching copy itself
+  }
   return {};
 }
 

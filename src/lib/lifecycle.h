@@ -4,16 +4,26 @@
 #include <cstdint>
 #include <string_view>
 
+#include <string>
+#include <vector>
+
 #include "base/result.h"
+#include "lib/command_line.h"
 
 namespace dp {
 
 struct App;
 
-// The setup step: settings, shortcut, shared state, status item, theme,
-// pointer watcher, update checker, first show. Fails only when the status
-// item or its menu cannot be made.
-Result<void> start_up(App& app);
+// The setup step: the notes folder's lock, settings, shortcut, shared state,
+// status item, theme, pointer watcher, update checker, first show (none when
+// the launch asked to hide). Fails only when the status item or its menu
+// cannot be made. A copy that finds the folder locked by another tells the
+// user, touches nothing and ends with code 1.
+Result<void> start_up(App& app, const Invocation& invocation = {});
+
+// A later launch handed its arguments to the running program: act on them.
+// Fails with a text for the launching copy's standard error.
+Result<void> on_launched_again(App& app, const std::vector<std::string>& arguments);
 
 void request_quit(App& app, bool restart);
 // What the update flow calls once a new version is installed.

@@ -22,13 +22,15 @@ Menu build_status_menu(bool include_toggle, std::optional<std::string> toggle_ac
     menu.push_back({"toggle", std::string(config::product_name), std::move(toggle_accelerator)});
     menu.push_back(separator());
   }
-  menu.push_back({"settings", "Settings\u2026", "Cmd+,"});
+  // The keys the hints name are the page's own, which are Command on macOS
+  // and Control everywhere else.
+  menu.push_back({"settings", "Settings\u2026", "CmdOrCtrl+,"});
   menu.push_back({"updates", "Check for Updates\u2026", std::nullopt});
   menu.push_back(separator());
   menu.push_back({"about", "About", std::nullopt});
   menu.push_back({"feedback", "Give Feedback\u2026", std::nullopt});
   menu.push_back(separator());
-  menu.push_back({"quit", "Quit", "Cmd+Q"});
+  menu.push_back({"quit", "Quit", "CmdOrCtrl+Q"});
   return menu;
 }
 

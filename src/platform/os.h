@@ -3,10 +3,12 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/file_descriptor.h"
 #include "base/result.h"
 
 namespace dp::os {
@@ -35,6 +37,12 @@ Result<bool> rename_unless_exists(const std::filesystem::path& from, const std::
 // The running program's executable, as it was at the first call (a running
 // program whose install folder was replaced is still found at its path).
 Result<std::filesystem::path> executable_path();
+
+// Takes an exclusive lock (flock) on the file, made if missing. The lock
+// lasts as long as the answer and is not handed to programs this one starts
+// or becomes. Answers null, without waiting, when another open of the file
+// holds it; fails with the system's text.
+Result<std::unique_ptr<FileDescriptor>> lock_file(const std::filesystem::path& path);
 
 // Launch at login.
 Result<bool> login_item_enabled();

@@ -57,7 +57,7 @@ enum class KeyState { pressed, released };
 struct MenuItem {
   std::string id;
   std::string label;
-  std::optional<std::string> accelerator;  // accelerator text, e.g. "Cmd+,"
+  std::optional<std::string> accelerator;  // accelerator text, e.g. "CmdOrCtrl+,"
 
   bool is_separator() const { return id.empty() && label.empty(); }
 };
@@ -69,7 +69,9 @@ struct PlatformHandlers {
   std::function<void(KeyState)> hotkey;                   // the global shortcut
   std::function<void()> status_item_clicked;              // primary click on the status item
   std::function<void()> panel_close_requested;            // the window's close key or button
-  std::function<void()> second_instance;                  // the program was launched again
+  // The program was launched again with these arguments (after its name);
+  // a failure's text goes to that launch's standard error, with exit code 1.
+  std::function<Result<void>(const std::vector<std::string>& arguments)> launched_again;
   std::function<void()> quit_requested;                   // the session or a signal asks the program to end
 };
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/file_descriptor.h"
 #include "settings/app_state.h"
 
 namespace dp {
@@ -27,6 +28,8 @@ struct App {
   // that the safety net of an earlier request no longer ends the run.
   std::atomic<std::uint64_t> quit_generation{0};
   std::shared_ptr<updates::UpdateFlow> updates;
+  // The notes folder's lock, held from start-up until the process ends.
+  std::unique_ptr<FileDescriptor> folder_lock;
 };
 
 }  // namespace dp

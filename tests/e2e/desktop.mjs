@@ -79,9 +79,9 @@ function firstLine(child, what) {
   return waitFor(() => child.output.includes('\n') && child.output.split('\n')[0].trim(), { message: what });
 }
 
-const openboxConfig = (topBar) => `<?xml version="1.0" encoding="UTF-8"?>
+const openboxConfig = (topBar, desktops) => `<?xml version="1.0" encoding="UTF-8"?>
 <openbox_config xmlns="http://openbox.org/3.4/rc">
-  <margins><top>${topBar}</top><bottom>0</bottom><left>0</left><right>0</right></margins>
+${desktops ? `  <desktops><number>${desktops}</number></desktops>\n` : ''}  <margins><top>${topBar}</top><bottom>0</bottom><left>0</left><right>0</right></margins>
   <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
   <placement><policy>Smart</policy></placement>
 </openbox_config>
@@ -89,8 +89,10 @@ const openboxConfig = (topBar) => `<?xml version="1.0" encoding="UTF-8"?>
 
 // Brings up X, the window manager, the compositor and a session bus, with a
 // fresh HOME. A top margin of the window manager stands in for a top bar, so
-// the work area is smaller than the screen.
-export async function startDesktop() {
+// the work area is smaller than the screen. desktops: how many workspaces
+// the window manager offers (its own default when not given); env: more
+// variables for everything started on this desktop.
+export async function startDesktop({ desktops, env: extraEnv = {} } = {}) {
   const home = await mkdtemp(join(tmpdir(), 'driftpocket-e2e-'));
   const helpers = [];
   // Whatever came up is taken down again when a later step fails.
@@ -119,13 +121,14 @@ export async function startDesktop() {
       XDG_RUNTIME_DIR: join(home, 'runtime'),
       NO_AT_BRIDGE: '1',
       LANG: 'C.UTF-8',
+      ...extraEnv,
     };
     const bus = start('dbus-daemon', ['--session', '--nofork', '--print-address=1'], { env });
     helpers.push(bus);
     env.DBUS_SESSION_BUS_ADDRESS = await firstLine(bus, 'the session bus');
 
     const rc = join(home, 'openbox-rc.xml');
-    await writeFile(rc, openboxConfig(screen.topBar));
+    await writeFile(rc, openboxConfig(screen.topBar, desktops));
     await waitFor(async () => (await run('xprop', ['-root'], { env })).stdout, { message: 'the display to answer' });
     // Now and then openbox ends with "Failed to open the display" just after
     // Xvfb reported it ready (seen while other X servers started beside it):
@@ -152,7 +155,7 @@ export async function startDesktop() {
       // Has the window manager keep the top `pixels` of the screen for a bar,
       // as a panel added at run time would; answers once the work area shows it.
       async reserveTop(pixels) {
-        await writeFile(rc, openboxConfig(pixels));
+        await writeFile(rc, openboxConfig(pixels, desktops));
         await run('openbox', ['--reconfigure'], { env });
         return waitFor(async () => (await workArea(desktop)).y === pixels && workArea(desktop), { message: `a top bar of ${pixels} px` });
       },
@@ -326,6 +329,12 @@ export async function panelWindow(desktop) {
 export async function activatePanel(desktop) {
   const panel = await waitFor(() => panelWindow(desktop), { message: 'the panel window' });
   await desktop.x('xdotool', 'windowactivate', '--sync', panel.id);
+}
+
+export const viewable = async (desktop) => Boolean((await panelWindow(desktop))?.viewable);
+
+export async function waitViewable(desktop, wanted, message) {
+  await waitFor(async () => (await viewable(desktop)) === wanted, { message });
 }
 
 export async function workArea(desktop) {

@@ -2,58 +2,14 @@
 // the real program: a stand-in tray (a StatusNotifierWatcher on the session
 // bus) takes the item, and the tests talk to the item over D-Bus as a panel
 // would, press keys with xdotool and read the X clipboard with xclip.
-//
-// Helpers built beside the program (out/<build>/tests), or named by:
-//   DRIFTPOCKET_STUB_WATCHER  tests/e2e/support/stub_watcher.cpp
-//   DRIFTPOCKET_KEY_GRABBER   tests/e2e/support/key_grabber.cpp
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { chmod, mkdir, readdir, readFile, writeFile } from 'node:fs/promises';
-import { dirname, join } from 'node:path';
+import { join } from 'node:path';
 import {
-  activatePanel, alive, call, panelWindow, program, recordEvents, recordedEvents, startDesktop, startProgram, waitFor,
+  activatePanel, alive, call, recordEvents, recordedEvents, startDesktop, startProgram, waitFor, waitViewable,
 } from './desktop.mjs';
-
-const builtTests = join(dirname(program ?? '.'), '..', 'tests');
-const stubWatcher = process.env.DRIFTPOCKET_STUB_WATCHER ?? join(builtTests, 'stub_watcher');
-const keyGrabber = process.env.DRIFTPOCKET_KEY_GRABBER ?? join(builtTests, 'key_grabber');
-
-// Starts the stand-in tray and waits until the bus name is its own.
-async function startWatcher(desktop) {
-  const watcher = desktop.spawn(stubWatcher, []);
-  await waitFor(() => watcher.output.includes('ready\n'), { message: 'the stub watcher' });
-  return watcher;
-}
-
-// The bus names of the items the watcher took, in order.
-const registrations = (watcher) => [...watcher.output.matchAll(/^registered (\S+)/gm)].map((m) => m[1]);
-
-function gdbus(desktop, service, path, method, ...args) {
-  return desktop.x('gdbus', 'call', '--session', '--dest', service, '--object-path', path, '--method', method, ...args);
-}
-
-async function itemProperty(desktop, service, name) {
-  const text = await gdbus(desktop, service, '/StatusNotifierItem', 'org.freedesktop.DBus.Properties.Get',
-    'org.kde.StatusNotifierItem', name);
-  return text.trim();  // gdbus's own notation, e.g. (<'12'>,)
-}
-
-// The exported menu's items: id, label and shortcut, read from gdbus's text.
-async function menuItems(desktop, service) {
-  const text = await gdbus(desktop, service, '/MenuBar', 'com.canonical.dbusmenu.GetLayout', '0', 'int32 -1', '[]');
-  return [...text.matchAll(/<\((\d+), \{([^}]*)\}/g)].map(([, id, props]) => ({
-    id: Number(id),
-    label: props.match(/'label': <'([^']*)'>/)?.[1],
-    shortcut: props.match(/'shortcut': <(\[\[[^\]]*\]\])>/)?.[1],
-    separator: props.includes("'type': <'separator'>"),
-  }));
-}
-
-const viewable = async (desktop) => Boolean((await panelWindow(desktop))?.viewable);
-
-async function waitViewable(desktop, wanted, message) {
-  await waitFor(async () => (await viewable(desktop)) === wanted, { message });
-}
+import { gdbus, itemProperty, keyGrabber, menuItems, registrations, startWatcher } from './support/tray.mjs';
 
 describe('the status item on a desktop with a tray', () => {
   let desktop;
@@ -376,5 +332,62 @@ describe('starting with a stored shortcut another program holds', () => {
     await waitViewable(desktop, true, 'the panel shown at start');
     await gdbus(desktop, service, '/StatusNotifierItem', 'org.kde.StatusNotifierItem.Activate', '0', '0');
     await waitViewable(desktop, false, 'the panel hidden by a click');
+  });
+});
+
+describe('the keys the menus advertise', () => {
+  let desktop;
+  let app;
+  let service;
+
+  before(async () => {
+    desktop = await startDesktop();
+    const watcher = await startWatcher(desktop);
+    app = await startProgram(desktop);
+    service = await waitFor(() => registrations(watcher)[0], { message: 'the item to register' });
+    await waitViewable(desktop, true, 'the panel shown at start');
+  });
+
+  after(async () => {
+    await app?.stop();
+    await desktop?.stop();
+  });
+
+  // dbusmenu's shortcut, [['Control', 'comma']], as xdotool's key text.
+  const xdotoolKeys = (shortcut) =>
+    [...shortcut.matchAll(/'([^']+)'/g)].map(([, name]) => ({ Control: 'ctrl', Super: 'super', Alt: 'alt', Shift: 'shift' })[name] ?? name).join('+');
+  const settingsOpen = () => app.driver.executeScript("return !document.getElementById('settings').hidden");
+
+  test('each advertised key does what its item does when pressed in the panel', async () => {
+    const items = (await menuItems(desktop, service)).filter((item) => item.shortcut);
+    assert.deepEqual(items.map((item) => [item.label, item.shortcut]), [
+      ['Driftpocket', "[['Alt', 'Super', 'n']]"],
+      ['Settings\u2026', "[['Control', 'comma']]"],
+      ['Quit', "[['Control', 'q']]"],
+    ]);
+    // What each item does, checked after its key was pressed; Quit comes last.
+    const effects = {
+      Driftpocket: async (keys) => {
+        await waitViewable(desktop, false, `the panel hidden by ${keys}`);
+        await desktop.x('xdotool', 'key', keys);
+        await waitViewable(desktop, true, `the panel shown by ${keys}`);
+      },
+      'Settings\u2026': async (keys) => {
+        await waitFor(settingsOpen, { message: `the settings view opened by ${keys}` });
+      },
+      Quit: async (keys) => {
+        await waitFor(async () => (await recordedEvents(app.driver)).some((e) => e.event === 'quit-requested'), {
+          message: `quit-requested after ${keys}`,
+        });
+      },
+    };
+    assert.equal(await settingsOpen(), false);
+    await recordEvents(app.driver, ['quit-requested']);
+    for (const item of items) {
+      const keys = xdotoolKeys(item.shortcut);
+      await activatePanel(desktop);
+      await desktop.x('xdotool', 'key', keys);
+      await effects[item.label](keys);
+    }
   });
 });

@@ -99,5 +99,33 @@ INSTANTIATE_TEST_SUITE_P(
                       Refused{"KeyN+Ctrl", invalid("KeyN+Ctrl")},
                       Refused{"Ctrl+Alt", invalid("Ctrl+Alt")}));
 
+struct TriggerCase {
+  std::string accelerator;
+  std::string trigger;
+};
+
+class PortalTriggers : public ::testing::TestWithParam<TriggerCase> {};
+
+TEST_P(PortalTriggers, NameTheSameKeysInThePortalsSyntax) {
+  auto parsed = parse_accelerator(GetParam().accelerator);
+  ASSERT_TRUE(parsed) << parsed.error();
+  EXPECT_EQ(portal_trigger(*parsed), GetParam().trigger);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PortalTriggers,
+                         ::testing::Values(TriggerCase{"Alt+Cmd+KeyN", "ALT+LOGO+n"},
+                                           // The page's order is not required: the portal's is fixed.
+                                           TriggerCase{"Cmd+Shift+Alt+Ctrl+KeyA", "CTRL+ALT+SHIFT+LOGO+a"},
+                                           TriggerCase{"Ctrl+Shift+Digit5", "CTRL+SHIFT+5"},
+                                           TriggerCase{"Ctrl+Alt+Comma", "CTRL+ALT+comma"},
+                                           TriggerCase{"Super+Space", "LOGO+space"},
+                                           TriggerCase{"CmdOrCtrl+Q", "CTRL+q"},
+                                           TriggerCase{"Alt+F5", "ALT+F5"},
+                                           TriggerCase{"Ctrl+ArrowUp", "CTRL+Up"},
+                                           TriggerCase{"Alt+Enter", "ALT+Return"},
+                                           TriggerCase{"Ctrl+Numpad7", "CTRL+KP_7"},
+                                           TriggerCase{"Shift+Cmd+Slash", "SHIFT+LOGO+slash"},
+                                           TriggerCase{"F12", "F12"}));
+
 }  // namespace
 }  // namespace dp

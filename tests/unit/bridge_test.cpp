@@ -32,6 +32,12 @@ TEST_F(BridgeTest, UnknownCommandIsRefusedByName) {
   EXPECT_EQ(error_of("", Json::object()), "unknown command: ");
 }
 
+TEST_F(BridgeTest, ACopyThatNeverStartedAnswersNoCommand) {
+  app.state.reset();
+  EXPECT_EQ(error_of("get_settings", Json::object()), "not started: get_settings");
+  EXPECT_EQ(error_of("list_notes", Json::object()), "not started: list_notes");
+}
+
 struct BadArgumentCase {
   std::string command;
   Json args;

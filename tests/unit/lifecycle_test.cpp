@@ -2,7 +2,9 @@
 
 #include "settings/app.h"
 #include "lib/bridge.h"
+#include "lib/folder_lock.h"
 #include "lib/lifecycle.h"
+#include "panel/visibility.h"
 #include "support/data_folder.h"
 #include "support/fake_platform.h"
 
@@ -47,7 +49,7 @@ TEST_F(Lifecycle, StartUpWiresThePlatformsHandlersToTheCore) {
   platform.events.clear();
   platform.handlers.panel_close_requested();
   EXPECT_EQ(platform.event_names(), std::vector<std::string>{"panel-hiding"});
-  platform.handlers.second_instance();
+  ASSERT_TRUE(platform.handlers.launched_again({}));
   EXPECT_EQ(platform.event_names().back(), "panel-shown");
   platform.handlers.status_item_clicked();
   EXPECT_EQ(platform.event_names().back(), "panel-hiding");
@@ -81,6 +83,98 @@ TEST_F(Lifecycle, AStatusItemThatCannotBeMadeFailsStartUpWithItsText) {
   EXPECT_NE(started.error().find("no status notifier host"), std::string::npos);
   EXPECT_EQ(platform.visible, false);
   EXPECT_TRUE(platform.periodic.empty());
+}
+
+TEST_F(Lifecycle, ACopyThatFindsTheFolderLockedTellsTheUserAndTouchesNothing) {
+  put("settings.json", R"({"theme": "dark"})");
+  auto other_copy = lock_notes_folder();
+  ASSERT_TRUE(other_copy && *other_copy);
+  auto before = snapshot();
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(start_up(app));
+  std::string err = ::testing::internal::GetCapturedStderr();
+
+  EXPECT_EQ(err, already_running_text() + "\n");
+  ASSERT_EQ(platform.messages.size(), 1u);
+  EXPECT_EQ(platform.messages[0].second, already_running_text());
+  EXPECT_EQ(platform.exit_code, 1);
+  EXPECT_FALSE(app.state);
+  EXPECT_FALSE(platform.status_menu);
+  EXPECT_TRUE(platform.registered_hotkeys.empty());
+  EXPECT_TRUE(platform.periodic.empty());
+  EXPECT_EQ(platform.visible, false);
+  EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(Lifecycle, TheRunningCopyHoldsTheFolderUntilItEnds) {
+  ASSERT_TRUE(start_up(app));
+  auto second = lock_notes_folder();
+  ASSERT_TRUE(second);
+  EXPECT_FALSE(*second);
+  app.folder_lock.reset();
+  auto after_end = lock_notes_folder();
+  ASSERT_TRUE(after_end);
+  EXPECT_TRUE(*after_end);
+}
+
+TEST_F(Lifecycle, StartingWithHideLeavesThePanelHidden) {
+  ASSERT_TRUE(start_up(app, Invocation{LaunchAction::hide, "", false}));
+  EXPECT_EQ(platform.visible, false);
+  EXPECT_TRUE(platform.status_menu);
+  EXPECT_TRUE(platform.events.empty());
+}
+
+struct LaunchCase {
+  std::string name;
+  std::vector<std::string> arguments;
+  bool visible_before;
+  bool key_before;
+  std::vector<std::string> events;
+  bool visible_after;
+};
+
+class LaunchedAgain : public Lifecycle, public ::testing::WithParamInterface<LaunchCase> {};
+
+TEST_P(LaunchedAgain, ActsOnTheRunningPanel) {
+  const auto& c = GetParam();
+  ASSERT_TRUE(start_up(app));
+  if (!c.visible_before) {
+    panel::begin_hide(app);
+    platform.advance(500ms);
+  }
+  platform.key = c.key_before;
+  platform.events.clear();
+  ASSERT_TRUE(platform.handlers.launched_again(c.arguments));
+  platform.advance(500ms);
+  EXPECT_EQ(platform.event_names(), c.events);
+  EXPECT_EQ(platform.visible, c.visible_after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LaunchedAgain,
+    ::testing::Values(
+        LaunchCase{"plain_shows", {}, false, false, {"panel-margins", "panel-shown"}, true},
+        LaunchCase{"show_hidden", {"--show"}, false, false, {"panel-margins", "panel-shown"}, true},
+        LaunchCase{"show_shown", {"--show"}, true, true, {"panel-margins"}, true},
+        LaunchCase{"hide_shown", {"--hide"}, true, true, {"panel-hiding", "panel-hidden"}, false},
+        LaunchCase{"hide_hidden", {"--hide"}, false, false, {}, false},
+        LaunchCase{"toggle_hidden", {"--toggle"}, false, false, {"panel-margins", "panel-shown"}, true},
+        LaunchCase{"toggle_key", {"--toggle"}, true, true, {"panel-hiding", "panel-hidden"}, false},
+        // Like the shortcut: a panel behind another window comes to the front first.
+        LaunchCase{"toggle_behind", {"--toggle"}, true, false, {"panel-margins"}, true},
+        LaunchCase{"new_card", {"--new", "From the terminal"}, true, true, {"note-added"}, true}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(Lifecycle, ALaunchWithWordsTheProgramDoesNotKnowIsAnsweredWithTheText) {
+  ASSERT_TRUE(start_up(app));
+  platform.events.clear();
+  auto answer = platform.handlers.launched_again({"--bogus"});
+  ASSERT_FALSE(answer);
+  EXPECT_EQ(answer.error(), "unknown option --bogus");
+  auto empty_card = platform.handlers.launched_again({"--new", " "});
+  ASSERT_FALSE(empty_card);
+  EXPECT_EQ(empty_card.error(), "the card's text is empty");
+  EXPECT_TRUE(platform.events.empty());
 }
 
 TEST_F(Lifecycle, OpenTasksBecomeTheStatusTitle) {

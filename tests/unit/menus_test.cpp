@@ -33,13 +33,13 @@ void PrintTo(const Row& row, std::ostream* out) {
 const Row kSeparator{"", "", std::nullopt};
 
 const std::vector<Row> kBarMenu = {
-    {"settings", "Settings\u2026", "Cmd+,"},
+    {"settings", "Settings\u2026", "CmdOrCtrl+,"},
     {"updates", "Check for Updates\u2026", std::nullopt},
     kSeparator,
     {"about", "About", std::nullopt},
     {"feedback", "Give Feedback\u2026", std::nullopt},
     kSeparator,
-    {"quit", "Quit", "Cmd+Q"},
+    {"quit", "Quit", "CmdOrCtrl+Q"},
 };
 
 TEST(StatusMenu, HasTheShowHideItemWithTheStoredShortcutOnlyWhenAsked) {

@@ -166,3 +166,24 @@ test('cards far down a long list count, match and save like the first ones', asy
     await page.closeAll();
   }
 });
+
+test('a card the host added goes to the top of its list as stored, once, and counts its tasks', async () => {
+  const page = await openPage({ host: DEFAULT_HANDLERS, notes: [stored('old', 'today', '# Old')] });
+  try {
+    await page.waitForFunction(() => window.__calls.some((call) => call.command === 'set_open_tasks'));
+    const added = stored('from-shell', 'today', '# From the shell\n\n- [ ] one\n- [ ] two');
+    await page.evaluate((card) => {
+      window.__driftpocket.dispatch('note-added', card);
+      window.__driftpocket.dispatch('note-added', card);
+    }, added);
+    await page.waitForFunction(() => window.__calls.filter((call) => call.command === 'set_open_tasks').length === 2);
+    assert.deepEqual(await page.$$eval('#list-today article', (cards) => cards.map((card) => card.dataset.id)),
+      ['from-shell', 'old']);
+    assert.equal(await page.textContent(titleOf('from-shell')), 'From the shell');
+    assert.deepEqual((await callsOf(page, 'set_open_tasks')).map((call) => call.args.count), [0, 2]);
+    // It is the host's card already: nothing is saved for it.
+    assert.deepEqual(await callsOf(page, 'save_note'), []);
+  } finally {
+    await page.closeAll();
+  }
+});

@@ -3,7 +3,7 @@
 // cards and that state. Creating and removing cards on screen happens here too.
 import { easing, reducedMotion, replay } from '../motion.js';
 import { keyHint } from '../keys.js';
-import { LISTS, allCards, newCardId } from '../cards/records.js';
+import { LISTS, allCards, cardById, newCardId } from '../cards/records.js';
 import { forgetCard, moveCard, saveCard } from '../cards/saving.js';
 import { scheduleOpenTaskCount } from '../cards/open-tasks.js';
 import { dom, listContainer } from './page.js';
@@ -109,6 +109,14 @@ export function selectList(list) {
   placeTabIndicator(true);
   dom.app.scrollTop = 0;
   if (step) slideIn([...listContainer(list).children]);
+}
+
+// A card the host wrote itself (a note added from the command line): it
+// joins the top of its list as stored.
+export function showAddedCard(stored) {
+  if (!stored?.id || cardById(stored.id)) return;
+  buildCard(stored, { prepend: true });
+  refreshBoard();
 }
 
 export function refreshBoard() {

@@ -2,6 +2,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -33,28 +34,68 @@ GtkPlatform::GtkPlatform(std::vector<std::string> argv, Options options)
   // XWayland included: the panel relies on X11 window types, input shapes and
   // positioning, which Wayland does not give to clients.
   gdk_set_allowed_backends("x11");
-  // One instance per user: a second launch activates the first one.
-  application_ = adopt(gtk_application_new(std::string(config::bundle_id).c_str(), G_APPLICATION_DEFAULT_FLAGS));
+  // One instance per user: a later launch hands its command line to the
+  // first one and ends with the exit code that one answers.
+  application_ =
+      adopt(gtk_application_new(std::string(config::bundle_id).c_str(), G_APPLICATION_HANDLES_COMMAND_LINE));
   g_signal_connect_swapped(application_.get(), "startup",
                            G_CALLBACK(+[](GtkPlatform* self) { self->on_startup(); }), this);
-  g_signal_connect_swapped(application_.get(), "activate",
-                           G_CALLBACK(+[](GtkPlatform* self) { self->on_activate(); }), this);
+  g_signal_connect_swapped(application_.get(), "command-line",
+                           G_CALLBACK(+[](GtkPlatform* self, GApplicationCommandLine* command_line) {
+                             return self->on_command_line(command_line);
+                           }),
+                           this);
 }
 
 GtkPlatform::~GtkPlatform() = default;
 
-int GtkPlatform::run(std::function<Result<void>()> setup) {
-  setup_ = std::move(setup);
-  // Our own options are read by main(); GApplication sees only the program name.
-  char* program = argv_.empty() ? nullptr : argv_.front().data();
-  char* args[] = {program, nullptr};
-  int status = g_application_run(G_APPLICATION(application_.get()), program ? 1 : 0, args);
+int GtkPlatform::run(Launch launch) {
+  launch_ = std::move(launch);
+  GApplication* application = G_APPLICATION(application_.get());
+  if (launch_.alone) {
+    GError* error = nullptr;
+    if (!g_application_register(application, nullptr, &error)) {
+      std::fprintf(stderr, "%s: %s\n", std::string(config::product_name).c_str(), error->message);
+      g_error_free(error);
+      return 1;
+    }
+    if (!g_application_get_is_remote(application)) return launch_.alone();
+  }
+  // Our own options were read by main(); GApplication hands the arguments
+  // on as they are, ignoring what it does not know.
+  std::vector<char*> args;
+  if (!argv_.empty()) args.push_back(argv_.front().data());
+  for (auto& argument : launch_.arguments) args.push_back(argument.data());
+  args.push_back(nullptr);
+  int status = g_application_run(application, static_cast<int>(args.size()) - 1, args.data());
   return status != 0 ? status : exit_code_;
 }
 
 void GtkPlatform::on_startup() {
   // The program lives in the tray; only exit() ends it, not the last window.
   g_application_hold(G_APPLICATION(application_.get()));
+}
+
+int GtkPlatform::on_command_line(GApplicationCommandLine* command_line) {
+  if (!g_application_command_line_get_is_remote(command_line)) {
+    start_first_instance();
+    return exit_code_;
+  }
+  int argc = 0;
+  gchar** argv = g_application_command_line_get_arguments(command_line, &argc);
+  std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
+  g_strfreev(argv);
+  if (!started_ || !handlers_.launched_again) return 0;
+  auto result = handlers_.launched_again(arguments);
+  if (result) return 0;
+  g_application_command_line_printerr(command_line, "%s: %s\n", std::string(config::product_name).c_str(),
+                                      result.error().c_str());
+  return 1;
+}
+
+void GtkPlatform::start_first_instance() {
+  if (started_) return;
+  started_ = true;
   watch_monitors();
   if (GdkDisplay* display = gdk_display_get_default())
     pointer_ = std::make_unique<X11Pointer>(gdk_display_get_name(display));
@@ -72,15 +113,7 @@ void GtkPlatform::on_startup() {
         platform->exit(0);  // not started yet: nothing to save
       return G_SOURCE_CONTINUE;
     }, this);
-}
-
-void GtkPlatform::on_activate() {
-  if (started_) {
-    if (handlers_.second_instance) handlers_.second_instance();
-    return;
-  }
-  started_ = true;
-  if (auto result = setup_(); !result) {
+  if (auto result = launch_.setup(); !result) {
     std::fprintf(stderr, "%s: running the application failed: %s\n", std::string(config::product_name).c_str(),
                  result.error().c_str());
     exit_code_ = 1;

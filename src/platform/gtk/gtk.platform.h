@@ -9,7 +9,7 @@
 //   gio.folder_watch.cpp the notes folders, watched for other programs' changes
 //   gtk.services.cpp     the tray, menus, global shortcut and dialogs, made of
 //                        gtk.status_item.cpp, gtk.menus.cpp, x11.hotkeys.cpp,
-//                        gtk.dialogs.cpp and gtk.icon.cpp
+//                        portal.shortcuts.cpp, gtk.dialogs.cpp and gtk.icon.cpp
 #pragma once
 
 #include <gtk/gtk.h>
@@ -27,6 +27,7 @@
 #include "platform/gtk/gtk.object.h"
 #include "base/guarded.h"
 #include "platform/gtk/gtk.status_item.h"
+#include "platform/gtk/portal.shortcuts.h"
 #include "platform/gtk/x11.hotkeys.h"
 #include "platform/gtk/x11.pointer.h"
 #include "platform/gtk/x11.work_areas.h"
@@ -50,11 +51,21 @@ class GtkPlatform final : public Platform {
   GtkPlatform(const GtkPlatform&) = delete;
   GtkPlatform& operator=(const GtkPlatform&) = delete;
 
-  // Runs the application until exit() and answers the exit code. In the
-  // first instance, `setup` runs once on the UI thread after the panel window
-  // and its web view exist (hidden); a failure ends the run with a message.
-  // A later launch hands over to the first instance and answers 0.
-  int run(std::function<Result<void>()> setup);
+  struct Launch {
+    // What a later launch hands to the running instance (after the
+    // program's name), which answers its exit code.
+    std::vector<std::string> arguments;
+    // In the first instance: runs once on the UI thread after the panel
+    // window and its web view exist (hidden); a failure ends the run with a message.
+    std::function<Result<void>()> setup;
+    // When set and no instance runs: runs instead of the program, whose
+    // window is never made, and answers the exit code.
+    std::function<int()> alone;
+  };
+
+  // Runs the application until exit() and answers the exit code; a launch
+  // while another instance runs hands its arguments over and answers theirs.
+  int run(Launch launch);
 
   void set_handlers(PlatformHandlers handlers) override;
 
@@ -148,7 +159,8 @@ class GtkPlatform final : public Platform {
  private:
   // gtk.application.cpp
   void on_startup();
-  void on_activate();
+  int on_command_line(GApplicationCommandLine* command_line);
+  void start_first_instance();
   // gtk.window.cpp
   void create_panel_window();
   void focus_now();
@@ -174,7 +186,7 @@ class GtkPlatform final : public Platform {
   PlatformHandlers handlers_;
   CommandHandler command_handler_;
   Ref<GtkApplication> application_;
-  std::function<Result<void>()> setup_;
+  Launch launch_;
   int exit_code_ = 0;
   bool started_ = false;
 
@@ -185,7 +197,11 @@ class GtkPlatform final : public Platform {
   std::vector<std::chrono::steady_clock::time_point> page_reloads_;  // within the last minute
   bool focus_when_mapped_ = false;
   std::unique_ptr<StatusItem> status_item_;
-  std::unique_ptr<X11Hotkeys> hotkeys_;  // made at the first registration
+  // The global shortcut's service, picked at the first registration: the
+  // desktop portal on a Wayland session that offers it, else X11 key grabs.
+  bool shortcut_service_picked_ = false;
+  std::unique_ptr<PortalShortcuts> portal_shortcuts_;
+  std::unique_ptr<X11Hotkeys> hotkeys_;
   bool prefers_dark_initially_ = false;
 
   // What the pointer watcher asks 25 times a second, kept up to date from the

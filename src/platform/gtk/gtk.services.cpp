@@ -46,6 +46,13 @@ Result<void> GtkPlatform::popup_menu(const Menu& menu) {
 
 Result<void> GtkPlatform::register_hotkey(std::string_view accelerator) {
   return on_ui([&]() -> Result<void> {
+    if (!shortcut_service_picked_) {
+      shortcut_service_picked_ = true;
+      portal_shortcuts_ = PortalShortcuts::connect([this](KeyState state) {
+        if (handlers_.hotkey) handlers_.hotkey(state);
+      });
+    }
+    if (portal_shortcuts_) return portal_shortcuts_->add(accelerator);
     if (!hotkeys_)
       hotkeys_ = std::make_unique<X11Hotkeys>(gdk_display_get_default(), [this](KeyState state) {
         shortcut_held_ = state == KeyState::pressed;
@@ -57,6 +64,7 @@ Result<void> GtkPlatform::register_hotkey(std::string_view accelerator) {
 
 void GtkPlatform::unregister_hotkeys() {
   on_ui([this] {
+    if (portal_shortcuts_) portal_shortcuts_->remove_all();
     if (hotkeys_) hotkeys_->remove_all();
   });
 }

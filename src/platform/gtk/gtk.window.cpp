@@ -28,6 +28,8 @@ void GtkPlatform::create_panel_window() {
   gtk_window_set_keep_above(window_, TRUE);
   gtk_window_set_skip_taskbar_hint(window_, TRUE);
   gtk_window_set_skip_pager_hint(window_, TRUE);
+  // On every workspace: the shortcut shows the panel wherever the user is.
+  gtk_window_stick(window_);
   gtk_window_set_type_hint(window_, GDK_WINDOW_TYPE_HINT_UTILITY);
   gtk_window_set_accept_focus(window_, TRUE);
   gtk_window_set_focus_on_map(window_, TRUE);
@@ -113,6 +115,9 @@ std::optional<bool> GtkPlatform::panel_is_key() {
 void GtkPlatform::show_panel_window() {
   on_ui_later([this] {
     if (!window_) return;
+    // Again at each show: a window manager may have dropped the state while
+    // the panel was unmapped, and a show belongs on the current workspace.
+    gtk_window_stick(window_);
     gtk_widget_show_all(GTK_WIDGET(window_));
     if (GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window_))) gdk_window_raise(gdk_window);
   });

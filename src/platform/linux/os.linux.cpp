@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -178,6 +179,16 @@ Result<void> set_login_item(bool enabled) {
   out.close();
   if (!out) return fail_errno();
   return {};
+}
+
+Result<std::unique_ptr<FileDescriptor>> lock_file(const fs::path& path) {
+  auto file = std::make_unique<FileDescriptor>(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+  if (!*file) return fail_errno();
+  if (::flock(file->get(), LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK) return std::unique_ptr<FileDescriptor>();
+    return fail_errno();
+  }
+  return file;
 }
 
 }  // namespace dp::os

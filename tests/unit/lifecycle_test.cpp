@@ -227,6 +227,7 @@ INSTANTIATE_TEST_SUITE_P(Table, Quitting,
 // not end the run while the question is open or after the user chose to stay.
 TEST_F(Lifecycle, ConfirmQuitDisarmsTheSafetyNetAndAnswersTheUsersChoice) {
   // Without start-up, so that no update check comes due while the clock runs on.
+  app.state = std::make_unique<AppState>(settings::Settings{});
   for (bool quit_anyway : {false, true}) {
     platform.ask_answer = quit_anyway;
     request_quit(app, false);

@@ -9,9 +9,9 @@
 //        add 3000 for the largest board), IDLE_TIMEOUT (s, default 180),
 //        KEYS (real key presses per board, default 12), STORE_CARDS (cards in
 //        the folder for save_note and list_notes, default 10000),
-//        PARTS (default "boards,keystroke,store": which of the runs below to
-//        make; the floor always runs), JSON=path (also writes every run's
-//        figures there)
+//        PARTS (default "boards,keystroke,store,large": which of the runs
+//        below to make; the floor always runs), JSON=path (also writes every
+//        run's figures there)
 //
 // Figures, per board of N cards in the open list:
 //   process start → first paint, and → board ready; total PSS after start;
@@ -22,7 +22,8 @@
 // and once: script time per keystroke in a card of 1, 200 and 400 rows;
 // save_note of a 1 KiB card and list_notes (with the page receiving the
 // answer) with 10 and STORE_CARDS cards in the folder, against reading the
-// same files plainly; wake-ups a second of the hidden, idle host.
+// same files plainly; wake-ups a second of the hidden, idle host; a board of
+// one pasted log of 1 and 5 MB: start → board ready, → its editor built.
 import { readFileSync, readdirSync } from 'node:fs';
 import { mkdir, readFile, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
@@ -36,7 +37,8 @@ const boards = (process.env.CARDS ?? '10,50,300,1000').split(',').map(Number);
 const idleTimeout = Number(process.env.IDLE_TIMEOUT ?? 180) * 1000;
 const keyPresses = Number(process.env.KEYS ?? 12);
 const storeCards = Number(process.env.STORE_CARDS ?? 10000);
-const parts = new Set((process.env.PARTS ?? 'boards,keystroke,store').split(','));
+const parts = new Set((process.env.PARTS ?? 'boards,keystroke,store,large').split(','));
+const largeSizes = [1_000_000, 5_000_000];
 const floorProgram = process.env.DRIFTPOCKET_FLOOR;
 if (!floorProgram) throw new Error('DRIFTPOCKET_FLOOR names the floor program (out/dev/tests/webkit_floor)');
 
@@ -67,6 +69,14 @@ async function seed(dataFolder, count, text = cardText) {
 
 const rowsCard = (rows) =>
   `# Rows ${rows}\n\n${Array.from({ length: rows }, (_, i) => `- [${i % 3 ? ' ' : 'x'}] row number ${i} with some words`).join('\n')}\n`;
+
+// A long log pasted into a note: one paragraph, a hard break after each line.
+function pastedLog(bytes) {
+  const line = (index) => `2026-12-15 10:00:${String(index % 60).padStart(2, '0')} INFO worker ${index} handled /api/items?id=${index} in 12ms`;
+  const lines = [];
+  for (let size = 0; size < bytes; size += lines.at(-1).length + 3) lines.push(line(lines.length));
+  return `# Log\n\n${lines.join('  \n')}\n`;
+}
 
 // ---- one start of a program ------------------------------------------------
 
@@ -314,9 +324,35 @@ async function storeAndWakeUpRun() {
   }
 }
 
+// A board of one large card: from the process start to the board's ready
+// mark, and to the card's live editor.
+async function largeCardRun(bytes) {
+  const desktop = await startDesktop();
+  let app;
+  try {
+    await seed(desktop.dataFolder, 1, () => pastedLog(bytes));
+    const started = await startOnce(desktop, {});
+    app = started.app;
+    const ready = (await readyTime(app.driver)) - started.processStart;
+    const editor = await waitFor(
+      () => app.driver.executeScript(`
+        const live = document.querySelector('.card .ProseMirror[contenteditable="true"]');
+        return live ? performance.timeOrigin + performance.now() : null;`),
+      { message: 'the large card\'s editor', timeout: 600000, interval: 20 },
+    );
+    return { ready, editor: editor - started.processStart };
+  } finally {
+    await app?.stop();
+    await desktop.stop();
+  }
+}
+
 // ---- the table ---------------------------------------------------------------
 
-const all = { floor: [], boards: Object.fromEntries(boards.map((n) => [n, []])), keystroke: [], store: [] };
+const all = {
+  floor: [], boards: Object.fromEntries(boards.map((n) => [n, []])), keystroke: [], store: [],
+  large: Object.fromEntries(largeSizes.map((n) => [n, []])),
+};
 for (let run = 0; run < runs; run++) {
   all.floor.push(await floorRun());
   for (const count of parts.has('boards') ? boards : []) {
@@ -325,6 +361,10 @@ for (let run = 0; run < runs; run++) {
   }
   if (parts.has('keystroke')) all.keystroke.push(await keystrokeScriptRun());
   if (parts.has('store')) all.store.push(await storeAndWakeUpRun());
+  for (const bytes of parts.has('large') ? largeSizes : []) {
+    all.large[bytes].push(await largeCardRun(bytes));
+    console.error(`run ${run + 1}: ${bytes / 1e6} MB card`, JSON.stringify(all.large[bytes].at(-1)));
+  }
   console.error(`run ${run + 1} done`);
 }
 if (process.env.JSON) await writeFile(process.env.JSON, JSON.stringify(all, null, 2));
@@ -363,6 +403,10 @@ if (parts.has('store')) lines.push(
   `| list_notes with the answer in the page, 10 / ${storeCards} cards | ${store('small', (s) => s.list).toFixed(1)} / ${store('large', (s) => s.list).toFixed(1)} ms | plain read ${store('large', (s) => s.plainRead).toFixed(1)} ms: ${ratio(store('large', (s) => s.list), store('large', (s) => s.plainRead))} |`,
   `| Wake-ups of the hidden, idle host | ${of(all.store, (r) => r.wakeUps.perSecond)} a second | by thread (last run): ${JSON.stringify(all.store.at(-1).wakeUps.byThread)} |`,
 );
+for (const bytes of parts.has('large') ? largeSizes : []) {
+  const large = (pick) => of(all.large[bytes], pick);
+  lines.push(`| One pasted log of ${bytes / 1e6} MB: board ready, editor built | ${ms(large((r) => r.ready))}, ${ms(large((r) => r.editor))} | |`);
+}
 console.log(`\nMedians of ${runs} runs; load average ${(await readFile('/proc/loadavg', 'utf8')).split(' ').slice(0, 3).join(' ')}\n`);
 lines.push(`| Floor | first paint ${ms(floor.firstPaint)}, PSS ${mb(floor.pss)} MB, web process ${mb(floor.webAnonymous)} MB anonymous | |`);
 console.log(lines.join('\n'));

@@ -1,5 +1,6 @@
 // Files and failures that must not stop the program: a card far larger than
-// memory in the notes folder, and the page's web process dying under it.
+// memory in the notes folder, the page's web process dying under it, and
+// large cards that must open in time growing with their size.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdir, stat, truncate, writeFile } from 'node:fs/promises';
@@ -61,5 +62,52 @@ describe('hostile files and a dying page', () => {
     await waitFor(() => stat(leftover).then(() => false, () => true), { timeout: 30000, message: 'the cards listed again' });
     assert.match(app.driverProcess.output, /web process (crashed|was ended); reloading the page in 0 s/);
     assert.ok(alive(app.pid), 'the program runs on');
+  });
+});
+
+// A card of many short paragraphs of `bytes` (the worst case for the reader).
+function paragraphs(bytes) {
+  const lines = [];
+  for (let size = 0; size < bytes; size += lines.at(-1).length + 2) {
+    lines.push(`2026-12-15 10:00 INFO worker ${lines.length} handled /api/items?id=${lines.length} in 12ms`);
+  }
+  return `# Log\n\n${lines.join('\n\n')}\n`;
+}
+
+describe('a large card in the real engine', () => {
+  // The page's own time from loading to the board's ready mark, its one
+  // card's editor built.
+  async function readyTime(body) {
+    const desktop = await startDesktop();
+    let app;
+    try {
+      const today = join(desktop.dataFolder, 'notes', 'today');
+      await mkdir(today, { recursive: true });
+      await writeFile(join(today, 'large-card.md'), body);
+      app = await startProgram(desktop);
+      return await waitFor(
+        () => app.driver.executeScript(`
+          const live = document.querySelector('.card .ProseMirror[contenteditable="true"]');
+          return live && performance.getEntriesByName('board-ready')[0]?.startTime;`),
+        { timeout: 120000, message: 'the board with the card\'s editor' },
+      );
+    } finally {
+      await app?.stop();
+      await desktop.stop();
+    }
+  }
+
+  test('a card eight times as long opens in under ten times the time, not sixty-four', async () => {
+    const small = paragraphs(25_000);
+    const large = paragraphs(200_000);
+    const times = { small: [], large: [] };
+    // In turns, so a busy machine slows both alike; the quicker of two each.
+    for (let round = 0; round < 2; round++) {
+      times.small.push(await readyTime(small));
+      times.large.push(await readyTime(large));
+    }
+    const ratio = Math.min(...times.large) / Math.min(...times.small);
+    console.log(`# ready: 25 kB ${Math.min(...times.small).toFixed(0)} ms, 200 kB ${Math.min(...times.large).toFixed(0)} ms`);
+    assert.ok(ratio < 10, `200 kB took ${ratio.toFixed(1)} times as long as 25 kB`);
   });
 });

@@ -8,6 +8,7 @@ import Document from '@tiptap/extension-document';
 import { BulletList, ListItem, OrderedList, TaskList } from '@tiptap/extension-list';
 import { Lexer, Marked, Tokenizer } from 'marked';
 import { definitionToken } from './markdown-references.js';
+import { anchorReaderRules, setextHeadingToken } from './linear-reading.js';
 
 // The kit's own test for a task among the items of a list.
 const TASK_ITEM = /^\s*[-+*]\s+\[[ xX]\]\s+/;
@@ -16,6 +17,7 @@ const ENDS_WITH_BLANK_LINE = /\n[ \t]*\n\s*$/;
 // The Markdown reader of one card editor: every list item records whether it
 // follows the item above and leads into the one below without a blank line.
 export function cardMarked() {
+  anchorReaderRules();
   return new Marked({
     tokenizer: {
       list(src) {
@@ -27,6 +29,7 @@ export function cardMarked() {
         return list;
       },
       def: definitionToken,
+      lheading: setextHeadingToken,
     },
   });
 }

@@ -141,6 +141,10 @@ export const host = {
   async openNotesFolder() {
     if (inHost) return command('open_notes_folder');
   },
+  // Opens a card's file with the system's default application.
+  async openNoteFile(id) {
+    if (inHost) return command('open_note_file', { id });
+  },
   async quit() {
     if (inHost) return command('quit');
   },

@@ -72,7 +72,10 @@ async function start() {
   host.onPanelShown(() => ready() && reconcileBoard());
   try {
     applySettings(await host.getSettings());
-    for (const stored of await host.listNotes()) buildCard(stored);
+    const stored = await host.listNotes();
+    // From here to the ready mark: the page's own work of building the board.
+    performance.mark('notes-listed');
+    for (const card of stored) buildCard(card);
   } catch (error) {
     console.error('start failed', error);
     return;

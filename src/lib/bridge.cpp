@@ -124,7 +124,7 @@ Json pair(double first, double second) { return Json::array({first, second}); }
 // confirm_quit (error string → boolean) is for a quit with unsaved cards: the
 // host stops the quit's safety net and asks the user, naming the error; true
 // means "quit anyway" (the page then calls quit), false means stay.
-const std::array<Command, 24> kHostCommands = {{
+const std::array<Command, 25> kHostCommands = {{
     {"list_notes", nullptr,
      [](App& app, const Args&) -> Result<std::string> {
        std::vector<std::filesystem::path> too_large;
@@ -219,6 +219,12 @@ const std::array<Command, 24> kHostCommands = {{
        return answer(open_url(*url));
      }},
     {"open_notes_folder", [](App&, const Args&) -> Result<Json> { return answer(open_notes_folder()); }},
+    {"open_note_file",
+     [](App&, const Args& args) -> Result<Json> {
+       auto id = args.string("id");
+       if (!id) return id.failure();
+       return answer(open_note_file(*id));
+     }},
     {"copy_text",
      [](App&, const Args& args) -> Result<Json> {
        auto text = args.string("text");

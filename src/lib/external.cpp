@@ -36,4 +36,10 @@ Result<void> open_notes_folder() {
   return open_with_default_handler(folder->string());
 }
 
+Result<void> open_note_file(const std::string& id) {
+  auto path = notes::card_path(id);
+  if (!path) return path.failure();
+  return open_with_default_handler(path->string());
+}
+
 }  // namespace dp

@@ -11,5 +11,6 @@ namespace dp {
 Result<void> copy_text(const std::string& text);
 Result<void> open_url(const std::string& url);
 Result<void> open_notes_folder();
+Result<void> open_note_file(const std::string& id);
 
 }  // namespace dp

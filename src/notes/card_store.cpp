@@ -260,6 +260,14 @@ Result<void> check_list(std::string_view list) {
   return {};
 }
 
+Result<fs::path> card_path(std::string_view id) {
+  if (auto checked = check_card_id(id); !checked) return checked.failure();
+  auto found = find_card(id);
+  if (!found) return found.failure();
+  if (!*found) return fail("no note with id: " + std::string(id));
+  return std::move((*found)->path);
+}
+
 Result<std::vector<StoredCard>> list_notes(SeenVersions& seen, std::vector<fs::path>* too_large) {
   auto notes = notes_folder();
   if (!notes) return notes.failure();

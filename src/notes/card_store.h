@@ -37,6 +37,10 @@ Result<void> check_card_id(std::string_view id);
 // "unknown list: {}" unless the list is exactly "today" or "someday".
 Result<void> check_list(std::string_view list);
 
+// The file of the card with this id in whichever list holds it; "no note
+// with id: {}" when neither does.
+Result<std::filesystem::path> card_path(std::string_view id);
+
 // What a save did.
 struct Saved {
   std::uint64_t updated = 0;  // the saved file's modification time in milliseconds

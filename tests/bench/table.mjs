@@ -23,7 +23,7 @@
 // save_note of a 1 KiB card and list_notes (with the page receiving the
 // answer) with 10 and STORE_CARDS cards in the folder, against reading the
 // same files plainly; wake-ups a second of the hidden, idle host; a board of
-// one pasted log of 1 and 5 MB: start → board ready, → its editor built.
+// one pasted log of 1 and 5 MB: start → board ready, → the card shown.
 import { readFileSync, readdirSync } from 'node:fs';
 import { mkdir, readFile, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
@@ -325,7 +325,8 @@ async function storeAndWakeUpRun() {
 }
 
 // A board of one large card: from the process start to the board's ready
-// mark, and to the card's live editor.
+// mark, and to the card shown (its live editor, or its preview when it is
+// too large to edit at once).
 async function largeCardRun(bytes) {
   const desktop = await startDesktop();
   let app;
@@ -334,13 +335,13 @@ async function largeCardRun(bytes) {
     const started = await startOnce(desktop, {});
     app = started.app;
     const ready = (await readyTime(app.driver)) - started.processStart;
-    const editor = await waitFor(
+    const shown = await waitFor(
       () => app.driver.executeScript(`
-        const live = document.querySelector('.card .ProseMirror[contenteditable="true"]');
-        return live ? performance.timeOrigin + performance.now() : null;`),
-      { message: 'the large card\'s editor', timeout: 600000, interval: 20 },
+        const shown = document.querySelector('.card .ProseMirror[contenteditable="true"], .card .large-card');
+        return shown ? performance.timeOrigin + performance.now() : null;`),
+      { message: 'the large card', timeout: 600000, interval: 20 },
     );
-    return { ready, editor: editor - started.processStart };
+    return { ready, shown: shown - started.processStart };
   } finally {
     await app?.stop();
     await desktop.stop();
@@ -405,7 +406,7 @@ if (parts.has('store')) lines.push(
 );
 for (const bytes of parts.has('large') ? largeSizes : []) {
   const large = (pick) => of(all.large[bytes], pick);
-  lines.push(`| One pasted log of ${bytes / 1e6} MB: board ready, editor built | ${ms(large((r) => r.ready))}, ${ms(large((r) => r.editor))} | |`);
+  lines.push(`| One pasted log of ${bytes / 1e6} MB: board ready, card shown | ${ms(large((r) => r.ready))}, ${ms(large((r) => r.shown))} | first paint of 10 cards ${ms(board(boards[0], (r) => r.firstPaint))} |`);
 }
 console.log(`\nMedians of ${runs} runs; load average ${(await readFile('/proc/loadavg', 'utf8')).split(' ').slice(0, 3).join(' ')}\n`);
 lines.push(`| Floor | first paint ${ms(floor.firstPaint)}, PSS ${mb(floor.pss)} MB, web process ${mb(floor.webAnonymous)} MB anonymous | |`);

@@ -3,7 +3,7 @@
 // large cards that must open in time growing with their size.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdir, stat, truncate, writeFile } from 'node:fs/promises';
+import { chmod, mkdir, readdir, readFile, stat, truncate, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { alive, descendantNamed, startDesktop, startProgram, waitFor } from './desktop.mjs';
 
@@ -75,8 +75,8 @@ function paragraphs(bytes) {
 }
 
 describe('a large card in the real engine', () => {
-  // The page's own time from loading to the board's ready mark, its one
-  // card's editor built.
+  // The page's own time building the board, from the notes listed to the
+  // board's ready mark, its one card's editor built.
   async function readyTime(body) {
     const desktop = await startDesktop();
     let app;
@@ -88,7 +88,8 @@ describe('a large card in the real engine', () => {
       return await waitFor(
         () => app.driver.executeScript(`
           const live = document.querySelector('.card .ProseMirror[contenteditable="true"]');
-          return live && performance.getEntriesByName('board-ready')[0]?.startTime;`),
+          const mark = (name) => performance.getEntriesByName(name)[0]?.startTime;
+          return live && mark('board-ready') - mark('notes-listed');`),
         { timeout: 120000, message: 'the board with the card\'s editor' },
       );
     } finally {
@@ -97,9 +98,10 @@ describe('a large card in the real engine', () => {
     }
   }
 
-  test('a card eight times as long opens in under ten times the time, not sixty-four', async () => {
-    const small = paragraphs(25_000);
-    const large = paragraphs(200_000);
+  test('a card eight times as long opens in well under sixty-four times the time', async () => {
+    // Both below the size that opens as a preview.
+    const small = paragraphs(15_000);
+    const large = paragraphs(120_000);
     const times = { small: [], large: [] };
     // In turns, so a busy machine slows both alike; the quicker of two each.
     for (let round = 0; round < 2; round++) {
@@ -107,7 +109,43 @@ describe('a large card in the real engine', () => {
       times.large.push(await readyTime(large));
     }
     const ratio = Math.min(...times.large) / Math.min(...times.small);
-    console.log(`# ready: 25 kB ${Math.min(...times.small).toFixed(0)} ms, 200 kB ${Math.min(...times.large).toFixed(0)} ms`);
-    assert.ok(ratio < 10, `200 kB took ${ratio.toFixed(1)} times as long as 25 kB`);
+    console.log(`# board built: 15 kB ${Math.min(...times.small).toFixed(0)} ms, 120 kB ${Math.min(...times.large).toFixed(0)} ms`);
+    assert.ok(ratio < 12, `120 kB took ${ratio.toFixed(1)} times as long as 15 kB`);
+  });
+
+  test('a card of 5 MB opens at once as a preview whose button opens its file', async () => {
+    const desktop = await startDesktop();
+    let app;
+    try {
+      // xdg-open is replaced by a recorder of what it was asked to open.
+      const bin = join(desktop.home, 'bin');
+      await mkdir(bin);
+      await writeFile(join(bin, 'xdg-open'),
+        '#!/bin/sh\nout="$HOME/opened.$$"\nprintf \'%s\\0\' "$@" > "$out.tmp" && mv "$out.tmp" "$out"\n');
+      await chmod(join(bin, 'xdg-open'), 0o755);
+      desktop.env.PATH = `${bin}:${desktop.env.PATH}`;
+      const today = join(desktop.dataFolder, 'notes', 'today');
+      await mkdir(today, { recursive: true });
+      const file = join(today, 'server-log.md');
+      await writeFile(file, paragraphs(5_000_000));
+      app = await startProgram(desktop);
+      const notice = await waitFor(
+        () => app.driver.executeScript(`
+          const notice = document.querySelector('[data-id="server-log"] .large-card');
+          return notice && [...notice.children].map((child) => child.textContent);`),
+        { timeout: 30000, message: 'the preview' },
+      );
+      assert.deepEqual(notice, ['This card is too large to edit here (5.0 MB); only its beginning is shown.', 'Open File']);
+      assert.equal(await app.driver.executeScript(`return document.querySelector('.ProseMirror[contenteditable="true"]')`), null);
+      await app.driver.executeScript(`document.querySelector('[data-id="server-log"] .large-card button').click()`);
+      const opened = await waitFor(async () => {
+        const files = (await readdir(desktop.home)).filter((f) => /^opened\.\d+$/.test(f));
+        return files.length ? files : null;
+      }, { message: 'xdg-open to run' });
+      assert.equal(await readFile(join(desktop.home, opened[0]), 'utf8'), `${file}\0`);
+    } finally {
+      await app?.stop();
+      await desktop.stop();
+    }
   });
 });

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -166,6 +167,36 @@ TEST_F(External, TheToolsExitStatusIsNotExamined) {
   stub("xclip", "cat > \"$HOME/clipboard\"; exit 7");
   EXPECT_TRUE(copy_text("kept"));
   EXPECT_EQ(read(home() / "clipboard"), "kept");
+}
+
+TEST_F(External, NoteFileIsOpenedWhereverItsListIs) {
+  auto notes = home() / ".local/share/app.driftpocket.Driftpocket/notes";
+  fs::create_directories(notes / "today");
+  fs::create_directories(notes / "someday");
+  std::ofstream(notes / "today/first.md") << "# First\n";
+  std::ofstream(notes / "someday/later.md") << "# Later\n";
+  ASSERT_TRUE(open_note_file("first"));
+  ASSERT_TRUE(open_note_file("later"));
+  // The two starts may finish in either order.
+  auto calls = opened(2);
+  std::sort(calls.begin(), calls.end());
+  EXPECT_EQ(calls, (std::vector<std::vector<std::string>>{{(notes / "someday/later.md").string()},
+                                                           {(notes / "today/first.md").string()}}));
+}
+
+TEST_F(External, NoteFileThatIsMissingOrMisnamedIsRefusedAndOpensNothing) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"gone", "no note with id: gone"},
+      {"../../../../etc/passwd", "invalid note id: ../../../../etc/passwd"},
+      {"", "invalid note id: "},
+  };
+  for (const auto& [id, error] : cases) {
+    auto result = open_note_file(id);
+    ASSERT_FALSE(result) << id;
+    EXPECT_EQ(result.error(), error);
+  }
+  ASSERT_TRUE(open_url("https://example.com/after"));
+  EXPECT_EQ(opened(1).size(), 1u);
 }
 
 }  // namespace

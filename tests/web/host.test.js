@@ -43,6 +43,7 @@ test('every wrapper method sends its command with exactly its arguments', async 
       ['setContentBounds', [1, 2, 3, 4], 'set_content_bounds', { top: 1, left: 2, right: 3, bottom: 4 }],
       ['openUrl', ['https://example.com'], 'open_url', { url: 'https://example.com' }],
       ['openNotesFolder', [], 'open_notes_folder', {}],
+      ['openNoteFile', ['n1'], 'open_note_file', { id: 'n1' }],
       ['quit', [], 'quit', {}],
       ['getAutostart', [], 'autostart_is_enabled', {}, true],
       ['setAutostart', [true], 'autostart_enable', {}],

@@ -1,9 +1,13 @@
 // A large card builds its editor in time that grows with its size, not with
 // its square: a long log pasted into a note is one paragraph of many lines.
+// A card too large for that opens as a preview.
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startBrowser } from './support/page.js';
+import { openPage, startBrowser } from './support/page.js';
 import { closeEditorPages, openEditorPage } from './support/editor-page.js';
+import { handlers, waitForCall } from './support/host-events.js';
+
+const stored = (id, content) => ({ id, list: 'today', content, updated: 1 });
 
 after(async () => {
   await closeEditorPages();
@@ -44,6 +48,48 @@ test('building the editor of a 1 MB card takes about four times as long as a 0.2
     const ratio = medians.large / medians.small;
     console.log(`# build: 0.25 MB ${medians.small.toFixed(0)} ms, 1 MB ${medians.large.toFixed(0)} ms, ratio ${ratio.toFixed(1)}`);
     assert.ok(ratio < 8, `1 MB took ${ratio.toFixed(1)} times as long as 0.25 MB`);
+    assert.deepEqual(page.errors, []);
+  } finally {
+    await page.closeAll();
+  }
+});
+
+// A card longer than the editable limit opens as the beginning of its text
+// with a notice; nothing reads the whole card until the user asks to edit it.
+test('a card too large to edit opens as a preview that can open the file or an editor', async () => {
+  const lines = Array.from({ length: 3000 }, (_, i) => `line ${i} of a pasted log with words enough`);
+  const large = `# Huge\n\n${lines.join('\n\n')}\n\nneedle at the end`;
+  const small = `# Small\n\n${lines.slice(0, 100).join('\n\n')}`;
+  const page = await openPage({
+    host: handlers('open_note_file: () => null,'),
+    notes: [stored('huge', large), stored('small', small)],
+  });
+  try {
+    const huge = 'article[data-id="huge"]';
+    assert.equal(await page.$(`${huge} .ProseMirror[contenteditable="true"]`), null, 'no editor for the huge card');
+    assert.ok(await page.$('article[data-id="small"] .ProseMirror[contenteditable="true"]'), 'the small card is edited as usual');
+    const notice = await page.textContent(`${huge} .large-card p`);
+    assert.match(notice, /^This card is too large to edit here \(\d+ kB\); only its beginning is shown\.$/);
+    const preview = await page.textContent(`${huge} .pending-body`);
+    assert.ok(preview.startsWith('line 0 of a pasted log'));
+    assert.ok(preview.length < 10000 && !preview.includes('needle'), 'only the beginning is drawn');
+    // A press on the preview does not build the editor.
+    await page.click(`${huge} .note-body`, { position: { x: 40, y: 20 } });
+    assert.equal(await page.$(`${huge} .ProseMirror[contenteditable="true"]`), null);
+
+    await page.click(`${huge} .large-card button:text("Open File")`);
+    await waitForCall(page, 'open_note_file', { id: 'huge' });
+
+    // Search finds text beyond the preview.
+    await page.keyboard.press('Control+k');
+    await page.keyboard.type('needle');
+    assert.deepEqual(await page.$$eval('article.card:not([hidden])', (cards) => cards.map((c) => c.dataset.id)), ['huge']);
+    await page.keyboard.press('Escape');
+
+    await page.click(`${huge} .large-card button:text("Edit Here")`);
+    await page.waitForSelector(`${huge} .ProseMirror[contenteditable="true"]`);
+    assert.match(await page.textContent(`${huge} .ProseMirror`), /needle at the end$/);
+    assert.equal(await page.$(`${huge} .large-card`), null);
     assert.deepEqual(page.errors, []);
   } finally {
     await page.closeAll();

@@ -7,6 +7,7 @@ import { celebrateCheck, focusEditor, removeLinkAt, shakeUncheck } from '../edit
 import { isRegistered } from '../cards/records.js';
 import { cardChanged } from '../cards/saving.js';
 import { focusTitle, parkFocus } from '../views/card-focus.js';
+import { isTooLarge } from '../views/card-body.js';
 import { requestBounds } from './panel/bounds.js';
 
 let pendingLink = null;
@@ -136,6 +137,8 @@ function wirePointer(card) {
       return;
     }
     if (event.button !== 0 || event.target.closest('.ProseMirror, .card-head')) return;
+    // A card too large to edit gets its editor only from its own button.
+    if (isTooLarge(card)) return;
     event.preventDefault();
     // At once: keys that follow the press must find the caret it placed.
     focusEditor(card.editor, 'end');

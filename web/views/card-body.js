@@ -5,8 +5,9 @@
 // `card.editor` (focus, keys, drops), and released once its card has been
 // far from the view for a while; its text goes back to the card as Markdown.
 import { Selection } from '@tiptap/pm/state';
+import { host } from '../host.js';
 import { isCardColor } from '../card-format.js';
-import { createCardEditor, isDocumentValid } from '../editor/card-editor.js';
+import { createCardEditor, focusEditor, isDocumentValid } from '../editor/card-editor.js';
 import { readBody, renderBody } from '../editor/static-body.js';
 import { isRegistered } from '../cards/records.js';
 import { cardChanged, saveCard } from '../cards/saving.js';
@@ -16,6 +17,14 @@ import { cardOfElement, dom } from './page.js';
 // How far beyond the visible part of the board a card counts as near.
 const NEAR_MARGIN = '800px 0px';
 const RELEASE_AFTER_MS = 20000;
+
+// A body longer than this (a pasted log, say) takes WebKit a second or more
+// to read into an editor, so it opens as a preview of its beginning; an
+// editor is built only when the user asks for one.
+const EDITABLE_BODY_CHARS = 128 * 1024;
+// Past a megabyte an editor would take many seconds: only the file opens.
+const EDITABLE_ON_REQUEST_CHARS = 1024 * 1024;
+const PREVIEW_CHARS = 8000;
 
 // Given at start-up by the behaviours: the editor's exit callbacks, what to
 // attach once a card's editor exists.
@@ -48,10 +57,16 @@ function bodyElement(card) {
   return card.el.querySelector('.note-body');
 }
 
+export function isTooLarge(card) {
+  return !card.liveEditor && card.pendingBody.length > EDITABLE_BODY_CHARS;
+}
+
 // The document of a card without an editor, read from `card.pendingBody` on
-// first need; null when neither kind can read it.
+// first need; null when neither kind can read it or the card is too large to
+// read without being asked (search and counts then look at its Markdown).
 export function bodyDocOf(card) {
   if (card.liveEditor) return card.liveEditor.state.doc;
+  if (isTooLarge(card)) return null;
   if (card.bodyDoc === null) {
     let doc = readBody(card.kind, card.pendingBody);
     if (!doc && card.kind === 'tasks') {
@@ -63,10 +78,53 @@ export function bodyDocOf(card) {
   return card.bodyDoc ?? null;
 }
 
+function formatSize(chars) {
+  const bytes = new Blob([chars]).size;
+  return bytes >= 1e6 ? `${(bytes / 1e6).toFixed(1)} MB` : `${Math.round(bytes / 1e3)} kB`;
+}
+
+function pill(label, action) {
+  const button = document.createElement('button');
+  button.type = 'button';
+  button.className = 'pill';
+  button.textContent = label;
+  button.addEventListener('click', action);
+  return button;
+}
+
+// A body too large to edit at once: a line that says so over the Markdown of
+// its first lines, and ways to open the whole card in the default editor or,
+// below a megabyte, to edit it here all the same.
+function showLargeBody(card) {
+  const text = card.pendingBody;
+  const lineEnd = text.lastIndexOf('\n', PREVIEW_CHARS);
+  const preview = document.createElement('div');
+  preview.className = 'note-static pending-body';
+  preview.textContent = text.slice(0, lineEnd > 0 ? lineEnd : PREVIEW_CHARS);
+  const notice = document.createElement('div');
+  notice.className = 'large-card';
+  notice.setAttribute('role', 'status');
+  const says = document.createElement('p');
+  says.textContent = `This card is too large to edit here (${formatSize(text)}); only its beginning is shown.`;
+  const openFile = pill('Open File', () => {
+    host.openNoteFile(card.id).catch((error) => {
+      says.textContent = `Could not open the file: ${error?.message ?? error}`;
+    });
+  });
+  notice.append(says, openFile);
+  if (text.length <= EDITABLE_ON_REQUEST_CHARS) notice.append(pill('Edit Here', () => focusEditor(buildEditor(card), 'start')));
+  bodyElement(card).replaceChildren(notice, preview);
+  drawn.add(card);
+}
+
 // The body's Markdown as plain text: what a card shows before it comes
 // anywhere near the view (cheap; nobody sees it drawn this way unless the
 // board is flung past it).
 export function showPendingBody(card) {
+  if (isTooLarge(card)) {
+    showLargeBody(card);
+    return;
+  }
   const shown = document.createElement('div');
   shown.className = 'note-static pending-body';
   shown.textContent = card.pendingBody;
@@ -75,6 +133,10 @@ export function showPendingBody(card) {
 
 // Draws the card's body as its editor would, without one.
 export function showStaticBody(card) {
+  if (isTooLarge(card)) {
+    showLargeBody(card);
+    return;
+  }
   const doc = bodyDocOf(card);
   if (doc) bodyElement(card).replaceChildren(renderBody(doc, card.kind));
   else showPendingBody(card);
@@ -139,6 +201,11 @@ export function releaseEditor(card) {
   opened.delete(card);
   card.liveEditor = null;
   editor.destroy();
+  if (isTooLarge(card)) {
+    card.bodyDoc = null;
+    showLargeBody(card);
+    return;
+  }
   bodyElement(card).replaceChildren(renderBody(doc, card.kind));
   drawn.add(card);
 }
@@ -170,7 +237,7 @@ function nearViewChanged(entries) {
       near.add(card);
       clearTimeout(releases.get(card));
       releases.delete(card);
-      buildEditor(card);
+      if (!isTooLarge(card)) buildEditor(card);
     } else {
       near.delete(card);
       if (card.liveEditor) scheduleRelease(card);
@@ -203,7 +270,7 @@ export function unwatchBody(card) {
 // the press was, at once, so keys that follow land in the card.
 export function attachStaticPress(card) {
   bodyElement(card).addEventListener('mousedown', (event) => {
-    if (card.liveEditor || event.button !== 0) return;
+    if (card.liveEditor || event.button !== 0 || isTooLarge(card)) return;
     event.preventDefault();
     event.stopPropagation();
     const { view } = buildEditor(card);
@@ -213,11 +280,12 @@ export function attachStaticPress(card) {
   });
 }
 
-// The cards in sight of the board now (one layout), for the editors wanted
-// before the first frame.
+// The cards in sight of the board now (one layout) that open with an
+// editor, for the editors wanted before the first frame.
 export function cardsInSight(cards) {
   const view = dom.app.getBoundingClientRect();
   return cards.filter((card) => {
+    if (isTooLarge(card)) return false;
     const box = card.el.getBoundingClientRect();
     return box.height > 0 && box.bottom > view.top && box.top < view.bottom;
   });

@@ -21,7 +21,13 @@ std::int32_t whole(double value) {
 
 }  // namespace
 
-void set_content_bounds(App& app, ContentBounds bounds) { app.state->content_bounds.set(bounds); }
+void set_content_bounds(App& app, ContentBounds bounds) {
+  app.state->content_bounds.set(bounds);
+  // A right or bottom of 0 leaves the content open to the window's edge.
+  constexpr double open = 1e6;
+  app.platform.set_panel_input_area(bounds.left, bounds.top, bounds.right > 0 ? bounds.right : open,
+                                    bounds.bottom > 0 ? bounds.bottom : open);
+}
 
 CursorShape cursor_for(std::string_view name) {
   if (name == "pointer") return CursorShape::pointer;

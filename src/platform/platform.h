@@ -122,6 +122,11 @@ class Platform {
   virtual std::optional<double> panel_scale() = 0;
   virtual std::optional<Monitor> panel_monitor() = 0;
   virtual void set_panel_ignores_mouse(bool ignore) = 0;
+  // The part of the panel, in points from its top-left corner, that clicks
+  // reach even while it ignores the mouse: a window system that can shape a
+  // window's input takes them there at once, without waiting for the pointer
+  // watcher to notice the pointer arrive; others may leave it to the watcher.
+  virtual void set_panel_input_area(double left, double top, double right, double bottom) = 0;
   virtual void set_panel_appearance(Appearance appearance) = 0;
 
   // ---- monitors, pointer, cursor ------------------------------------------

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -57,6 +58,7 @@ class FakePlatform : public Platform {
   std::optional<Appearance> appearance;
   std::optional<CursorShape> cursor;
   std::optional<bool> ignores_mouse;
+  std::optional<std::array<double, 4>> input_area;  // left, top, right, bottom
   std::optional<int> exit_code;
   int relaunches = 0;
   std::vector<std::pair<std::string, std::string>> messages;  // title, text
@@ -169,6 +171,9 @@ class FakePlatform : public Platform {
   void set_panel_ignores_mouse(bool ignore) override {
     calls.push_back(ignore ? "ignore-mouse" : "accept-mouse");
     ignores_mouse = ignore;
+  }
+  void set_panel_input_area(double left, double top, double right, double bottom) override {
+    input_area = {left, top, right, bottom};
   }
   void set_panel_appearance(Appearance a) override { appearance = a; }
 

@@ -84,6 +84,17 @@ class Watcher : public ::testing::Test, protected testing::FakeApp {
   }
 };
 
+TEST_F(Watcher, ContentBoundsBecomeTheAreaClicksReachAtOnce) {
+  EXPECT_EQ(platform.input_area, (std::array<double, 4>{32, 96, 392, 500}));
+  // No right or bottom: open to the window's edges.
+  set_bounds(10, 0, 0, 0);
+  ASSERT_TRUE(platform.input_area);
+  EXPECT_EQ((*platform.input_area)[0], 0);
+  EXPECT_EQ((*platform.input_area)[1], 10);
+  EXPECT_GE((*platform.input_area)[2], 100000);
+  EXPECT_GE((*platform.input_area)[3], 100000);
+}
+
 TEST_F(Watcher, ClicksPassThroughOutsideTheContentAndNotInside) {
   at(20, 200);
   EXPECT_EQ(platform.ignores_mouse, true);

@@ -227,3 +227,45 @@ test('keys right after a press beside a card body act at the caret that press ma
   assert.equal(await page.$eval(`${at('o')} .ProseMirror`, (e) => e.textContent), 'elsewhere');
   await page.closeAll();
 });
+
+// The editor takes a caret at the very start of a card, right after the
+// editor got the focus, for the browser resetting the selection, and puts
+// the click's caret back; a key that moved it there must keep it there.
+test('keys that bring the caret to the card\'s start right after a click are not undone', async () => {
+  const page = await openPage({
+    host: handlers(),
+    notes: [card('t', '# Chores\n\n- [ ] buy fresh milk today\n- [ ] call the plumber'), card('n', '# Note\n\nfirst words here')],
+  });
+  const cases = [
+    { id: 't', word: 'milk', key: 'Home', typed: 'A ', saved: '- [ ] A buy fresh milk today' },
+    { id: 'n', word: 'words', key: 'Home', typed: 'B ', saved: 'B first words here' },
+    { id: 'n', word: 'here', key: 'Control+Home', typed: 'C ', saved: 'C B first words here' },
+  ];
+  for (const { id, word, key, typed, saved } of cases) {
+    // Away from the card first, so that the click focuses its editor anew.
+    await page.click('#search-btn');
+    await page.keyboard.press('Escape');
+    const point = await page.$eval(`${at(id)} .ProseMirror`, (root, text) => {
+      const walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
+      while (walker.nextNode()) {
+        const start = walker.currentNode.data.indexOf(text);
+        if (start < 0) continue;
+        const range = document.createRange();
+        range.setStart(walker.currentNode, start);
+        range.setEnd(walker.currentNode, start + text.length);
+        const box = range.getBoundingClientRect();
+        return { x: box.left + box.width / 2, y: box.top + box.height / 2 };
+      }
+      return null;
+    }, word);
+    // All at once, within the first frames after the focus.
+    await page.evaluate(() => { window.__pressedAt = performance.now(); });
+    await page.mouse.click(point.x, point.y);
+    await page.keyboard.press(key);
+    const late = await page.evaluate(() => performance.now() - window.__pressedAt);
+    await page.keyboard.type(typed);
+    await waitForSave(page, id, { includes: [saved] });
+    assert.ok(late < 200, `the key came ${Math.round(late)} ms after the click`);
+  }
+  await page.closeAll();
+});

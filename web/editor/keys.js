@@ -102,9 +102,19 @@ function tabBetweenTasks(view, event, callbacks) {
   return true;
 }
 
+// For a moment after the editor gets the focus, ProseMirror takes a caret at
+// the very start of the card for the browser resetting the selection on
+// focus, and puts its own caret back: Home in the first row right after a
+// click was undone. A key is the user's own doing, so after one nothing is
+// taken for a reset (`view.input` is the view's own record of input).
+function keyPressed(view) {
+  if (view.input) view.input.lastFocus = 0;
+}
+
 export function cardKeyHandler(kind, callbacks, getEditor) {
   const tasks = kind === 'tasks';
   return (view, event) => {
+    keyPressed(view);
     const { state } = view;
     const { selection, doc } = state;
     const key = event.key;

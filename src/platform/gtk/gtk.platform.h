@@ -26,6 +26,7 @@
 
 #include "platform/gtk/gtk.object.h"
 #include "base/guarded.h"
+#include "platform/gtk/gtk.key_order.h"
 #include "platform/gtk/gtk.status_item.h"
 #include "platform/gtk/portal.shortcuts.h"
 #include "platform/gtk/x11.hotkeys.h"
@@ -100,6 +101,7 @@ class GtkPlatform final : public Platform {
   std::optional<double> panel_scale() override;
   std::optional<Monitor> panel_monitor() override;
   void set_panel_ignores_mouse(bool ignore) override;
+  void set_panel_input_area(double left, double top, double right, double bottom) override;
   void set_panel_appearance(Appearance appearance) override;
 
   // ---- monitors, pointer, cursor ----
@@ -197,12 +199,17 @@ class GtkPlatform final : public Platform {
   std::vector<std::chrono::steady_clock::time_point> page_reloads_;  // within the last minute
   bool focus_when_mapped_ = false;
   std::unique_ptr<StatusItem> status_item_;
+  std::unique_ptr<KeyOrder> key_order_;
   // The global shortcut's service, picked at the first registration: the
   // desktop portal on a Wayland session that offers it, else X11 key grabs.
   bool shortcut_service_picked_ = false;
   std::unique_ptr<PortalShortcuts> portal_shortcuts_;
   std::unique_ptr<X11Hotkeys> hotkeys_;
   bool prefers_dark_initially_ = false;
+  // The window's input shape while it ignores the mouse: the page's content.
+  bool ignores_mouse_ = false;
+  cairo_rectangle_int_t input_area_{0, 0, 0, 0};
+  void apply_input_shape();
 
   // What the pointer watcher asks 25 times a second, kept up to date from the
   // window's and the screen's own signals on the UI thread, so that a tick

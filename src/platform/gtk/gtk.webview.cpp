@@ -85,6 +85,7 @@ void GtkPlatform::create_web_view() {
                                               content_manager_.get(), "is-controlled-by-automation",
                                               options_.automation ? TRUE : FALSE, nullptr));
   view_ = WEBKIT_WEB_VIEW(widget);
+  key_order_ = std::make_unique<KeyOrder>(view_, content_manager_.get());
   GdkRGBA transparent{0, 0, 0, 0};
   webkit_web_view_set_background_color(view_, &transparent);
 

@@ -3,6 +3,7 @@
 // After the platform header: Xlib defines CursorShape as a macro.
 #include <gdk/gdkx.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "app_config.h"
@@ -184,13 +185,32 @@ std::optional<Monitor> GtkPlatform::panel_monitor() {
   });
 }
 
+// Ignoring the mouse, the window takes clicks only on the content, so a
+// click there is never lost to the window below while the pointer watcher
+// has yet to see the pointer arrive; otherwise no shape: the whole window.
+void GtkPlatform::apply_input_shape() {
+  if (!window_) return;
+  std::unique_ptr<cairo_region_t, RegionDeleter> shape(ignores_mouse_ ? cairo_region_create_rectangle(&input_area_)
+                                                                       : nullptr);
+  gtk_widget_input_shape_combine_region(GTK_WIDGET(window_), shape.get());
+}
+
 void GtkPlatform::set_panel_ignores_mouse(bool ignore) {
   on_ui_later([this, ignore] {
-    if (!window_) return;
-    // An empty input shape lets every click through to the windows below;
-    // none restores the window's normal input.
-    std::unique_ptr<cairo_region_t, RegionDeleter> empty(ignore ? cairo_region_create() : nullptr);
-    gtk_widget_input_shape_combine_region(GTK_WIDGET(window_), empty.get());
+    ignores_mouse_ = ignore;
+    apply_input_shape();
+  });
+}
+
+void GtkPlatform::set_panel_input_area(double left, double top, double right, double bottom) {
+  // Whole logical pixels covering the area, within what a cairo rectangle holds.
+  auto pixel = [](double value) { return static_cast<int>(std::clamp(value, -1e6, 1e6)); };
+  cairo_rectangle_int_t area{pixel(std::floor(left)), pixel(std::floor(top)), 0, 0};
+  area.width = std::max(0, pixel(std::ceil(right)) - area.x);
+  area.height = std::max(0, pixel(std::ceil(bottom)) - area.y);
+  on_ui_later([this, area] {
+    input_area_ = area;
+    if (ignores_mouse_) apply_input_shape();
   });
 }
 

@@ -4,7 +4,7 @@
 // would, press keys with xdotool and read the X clipboard with xclip.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { chmod, mkdir, readdir, readFile, writeFile } from 'node:fs/promises';
+import { chmod, copyFile, mkdir, readdir, readFile, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import {
   activatePanel, alive, call, recordEvents, recordedEvents, startDesktop, startProgram, waitFor, waitViewable,
@@ -26,6 +26,10 @@ describe('the status item on a desktop with a tray', () => {
       '#!/bin/sh\nout="$HOME/opened.$$"\nprintf \'%s\\0\' "$@" > "$out.tmp" && mv "$out.tmp" "$out"\n');
     await chmod(join(bin, 'xdg-open'), 0o755);
     desktop.env.PATH = `${bin}:${desktop.env.PATH}`;
+    // The symbolic icon as the package installs it, in the user's icon folder.
+    const icons = join(desktop.home, '.local/share/icons/hicolor/symbolic/apps');
+    await mkdir(icons, { recursive: true });
+    await copyFile('data/icons/symbolic.svg', join(icons, 'app.driftpocket.Driftpocket-symbolic.svg'));
     watcher = await startWatcher(desktop);
     app = await startProgram(desktop);
     service = await waitFor(() => registrations(watcher)[0], { message: 'the item to register' });
@@ -36,12 +40,13 @@ describe('the status item on a desktop with a tray', () => {
     await desktop?.stop();
   });
 
-  test('the item is a plain D-Bus item: not a menu, our tooltip, a pixmap icon and the menu path', async () => {
+  test('the item is a plain D-Bus item: not a menu, our tooltip, the themed icon, a pixmap and the menu path', async () => {
     assert.match(service, /^org\.kde\.StatusNotifierItem-\d+-1$/);
     assert.equal(await itemProperty(desktop, service, 'ItemIsMenu'), '(<false>,)');
     assert.match(await itemProperty(desktop, service, 'ToolTip'), /'Driftpocket'/);
     assert.equal(await itemProperty(desktop, service, 'Menu'), "(<objectpath '/MenuBar'>,)");
     assert.match(await itemProperty(desktop, service, 'IconPixmap'), /\(22, 22, \[/);
+    assert.equal(await itemProperty(desktop, service, 'IconName'), "(<'app.driftpocket.Driftpocket-symbolic'>,)");
   });
 
   test('the exported menu has the show/hide item with the stored shortcut first', async () => {

@@ -62,6 +62,13 @@ GDBusInterfaceInfo* item_interface() {
 
 GVariant* empty_pixmaps() { return g_variant_new_array(G_VARIANT_TYPE("(iiay)"), nullptr, 0); }
 
+// The installed symbolic icon, which the tray host draws in its own colours;
+// none where the program runs uninstalled, and the host draws the pixmaps.
+std::string themed_icon_name() {
+  std::string name = std::string(config::bundle_id) + "-symbolic";
+  return gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), name.c_str()) ? name : "";
+}
+
 GVariant* icon_pixmaps() {
   GVariantBuilder builder;
   g_variant_builder_init(&builder, G_VARIANT_TYPE("a(iiay)"));
@@ -203,6 +210,7 @@ GVariant* StatusItem::property(const char* name) {
   if (n == "Title") return text(config::product_name);
   if (n == "Status") return text("Active");
   if (n == "WindowId") return g_variant_new_int32(0);
+  if (n == "IconName") return text(themed_icon_name());
   if (n == "IconPixmap") return icon_pixmaps();
   if (n == "OverlayIconPixmap" || n == "AttentionIconPixmap") return empty_pixmaps();
   if (n == "ToolTip")

@@ -102,7 +102,8 @@ test('cards out of view are skipped, keep their size and their shadow', async ()
   // A skipped card's own box stays; what it holds is what goes unrendered.
   const seen = (id) => page.$eval(`[data-id="${id}"] .card-head`, (h) => h.checkVisibility({ contentVisibilityAuto: true }));
   assert.equal(await seen('n0'), true);
-  assert.equal(await seen('n59'), false, 'a card far below the view is skipped');
+  // Skipping is decided with the first frames after the board is built.
+  await page.waitForFunction(() => !document.querySelector('[data-id="n59"] .card-head').checkVisibility({ contentVisibilityAuto: true }));
   assert.notEqual(await style(page, '[data-id="n59"]', 'boxShadow'), 'none');
 
   const height = (id) => page.$eval(`[data-id="${id}"]`, (c) => c.getBoundingClientRect().height);

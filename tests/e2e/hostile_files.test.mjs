@@ -3,9 +3,10 @@
 // large cards that must open in time growing with their size.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { chmod, mkdir, readdir, readFile, stat, truncate, writeFile } from 'node:fs/promises';
+import { mkdir, stat, truncate, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { alive, descendantNamed, startDesktop, startProgram, waitFor } from './desktop.mjs';
+import { openedSoFar, recordOpens } from './support/opener.mjs';
 
 const TERABYTE = 2 ** 40;
 
@@ -117,13 +118,7 @@ describe('a large card in the real engine', () => {
     const desktop = await startDesktop();
     let app;
     try {
-      // xdg-open is replaced by a recorder of what it was asked to open.
-      const bin = join(desktop.home, 'bin');
-      await mkdir(bin);
-      await writeFile(join(bin, 'xdg-open'),
-        '#!/bin/sh\nout="$HOME/opened.$$"\nprintf \'%s\\0\' "$@" > "$out.tmp" && mv "$out.tmp" "$out"\n');
-      await chmod(join(bin, 'xdg-open'), 0o755);
-      desktop.env.PATH = `${bin}:${desktop.env.PATH}`;
+      await recordOpens(desktop);
       const today = join(desktop.dataFolder, 'notes', 'today');
       await mkdir(today, { recursive: true });
       const file = join(today, 'server-log.md');
@@ -138,11 +133,7 @@ describe('a large card in the real engine', () => {
       assert.deepEqual(notice, ['This card is too large to edit here (5.0 MB); only its beginning is shown.', 'Open File']);
       assert.equal(await app.driver.executeScript(`return document.querySelector('.ProseMirror[contenteditable="true"]')`), null);
       await app.driver.executeScript(`document.querySelector('[data-id="server-log"] .large-card button').click()`);
-      const opened = await waitFor(async () => {
-        const files = (await readdir(desktop.home)).filter((f) => /^opened\.\d+$/.test(f));
-        return files.length ? files : null;
-      }, { message: 'xdg-open to run' });
-      assert.equal(await readFile(join(desktop.home, opened[0]), 'utf8'), `${file}\0`);
+      assert.deepEqual(await openedSoFar(desktop), [`${file}\0`]);
     } finally {
       await app?.stop();
       await desktop.stop();

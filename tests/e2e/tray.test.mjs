@@ -4,12 +4,13 @@
 // would, press keys with xdotool and read the X clipboard with xclip.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { chmod, copyFile, mkdir, readdir, readFile, writeFile } from 'node:fs/promises';
+import { copyFile, mkdir, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import {
   activatePanel, alive, call, recordEvents, recordedEvents, startDesktop, startProgram, waitFor, waitViewable,
 } from './desktop.mjs';
 import { gdbus, itemProperty, keyGrabber, menuItems, registrations, startWatcher } from './support/tray.mjs';
+import { openedSoFar, recordOpens } from './support/opener.mjs';
 
 describe('the status item on a desktop with a tray', () => {
   let desktop;
@@ -20,12 +21,7 @@ describe('the status item on a desktop with a tray', () => {
   before(async () => {
     desktop = await startDesktop();
     // xdg-open is replaced by a recorder for the link tests; everything else is the system's.
-    const bin = join(desktop.home, 'bin');
-    await mkdir(bin);
-    await writeFile(join(bin, 'xdg-open'),
-      '#!/bin/sh\nout="$HOME/opened.$$"\nprintf \'%s\\0\' "$@" > "$out.tmp" && mv "$out.tmp" "$out"\n');
-    await chmod(join(bin, 'xdg-open'), 0o755);
-    desktop.env.PATH = `${bin}:${desktop.env.PATH}`;
+    await recordOpens(desktop);
     // The symbolic icon as the package installs it, in the user's icon folder.
     const icons = join(desktop.home, '.local/share/icons/hicolor/symbolic/apps');
     await mkdir(icons, { recursive: true });
@@ -160,13 +156,7 @@ describe('the status item on a desktop with a tray', () => {
     assert.deepEqual(await call(app.driver, 'open_url', { url }), { value: null });
     assert.deepEqual(await call(app.driver, 'open_url', { url: 'file:///etc/passwd' }),
       { error: 'not opening file:///etc/passwd' });
-    // An empty list would end the wait before xdg-open has run.
-    const files = await waitFor(async () => {
-      const opened = (await readdir(desktop.home)).filter((f) => /^opened\.\d+$/.test(f));
-      return opened.length ? opened : null;
-    }, { message: 'xdg-open to run' });
-    assert.equal(files.length, 1);
-    assert.equal(await readFile(join(desktop.home, files[0]), 'utf8'), `${url}\0`);
+    assert.deepEqual(await openedSoFar(desktop), [`${url}\0`]);
   });
 });
 

@@ -4,9 +4,10 @@ namespace dp::gtk {
 
 namespace {
 
-// Longer than a busy page takes to see a press; short enough that keys held
-// for a press the page never sees are not lost from view.
-constexpr guint hold_limit_ms = 1000;
+// A press waits for the frame after the pointer's last move, which on a busy
+// machine with software rendering took over a second; keys held for a press
+// the page never sees still come within a few seconds.
+constexpr guint hold_limit_ms = 3000;
 
 // Runs before the page's own scripts, in capture, for every press: even one
 // whose default a later listener prevents.

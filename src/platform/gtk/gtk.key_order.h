@@ -13,7 +13,7 @@ namespace dp::gtk {
 // pointer move before it, which can wait for the next drawn frame, but hands
 // keys on at once: Home typed right after a click into a row reached the page
 // before the click did and acted where the caret had been. From each press in
-// the view until the page has seen it (or at most a second), the keys are
+// the view until the page has seen it (or at most three seconds), the keys are
 // held, then given to the view in their order.
 class KeyOrder {
  public:

@@ -19,7 +19,9 @@
 //   idle time), and its RSS and anonymous memory then;
 //   real X key presses (xdotool) into the first card: from the press to the
 //   end of the frame that shows it;
-// and once: script time per keystroke in a card of 1, 200 and 400 rows;
+// and once: script time per keystroke in a card of 1, 200 and 400 rows,
+// beside the same in a plain editable list of as many rows (the engine's
+// own editing);
 // save_note of a 1 KiB card and list_notes (with the page receiving the
 // answer) with 10 and STORE_CARDS cards in the folder, against reading the
 // same files plainly; wake-ups a second of the hidden, idle host; a board of
@@ -225,35 +227,51 @@ async function keystrokeScriptRun() {
     app = await startProgram(desktop);
     await app.driver.manage().setTimeouts({ script: 600000 });
     await readyTime(app.driver);
-    const result = {};
+    // Types twenty characters at the end of the first row of the editable
+    // element the given expression finds; answers the median time of one.
+    const typeInto = (find) => `
+      const done = arguments[arguments.length - 1];
+      (async () => {
+        const editor = await (${find})();
+        editor.focus();
+        const range = document.createRange();
+        range.selectNodeContents(editor.querySelector('li p') ?? editor);
+        range.collapse(false);
+        getSelection().removeAllRanges();
+        getSelection().addRange(range);
+        const times = [];
+        for (let k = 0; k < 20; k++) {
+          const start = performance.now();
+          document.execCommand('insertText', false, 'x');
+          await Promise.resolve();
+          void document.body.offsetHeight;
+          times.push(performance.now() - start);
+          await new Promise((resolve) => requestAnimationFrame(resolve));
+        }
+        times.sort((a, b) => a - b);
+        done(times[times.length >> 1]);
+      })();`;
+    const result = { floor: {} };
     for (const [i, rows] of sizes.entries()) {
-      result[rows] = await app.driver.executeAsyncScript(`
-        const done = arguments[arguments.length - 1];
-        (async () => {
-          const card = document.querySelector('[data-id="card-0000${i}"]');
-          // A card out of sight has no editor until it comes near the view.
-          card.scrollIntoView();
-          const live = '.ProseMirror[contenteditable="true"]';
-          while (!card.querySelector(live)) await new Promise((resolve) => requestAnimationFrame(resolve));
-          const editor = card.querySelector(live);
-          editor.focus();
-          const range = document.createRange();
-          range.selectNodeContents(editor.querySelector('li p') ?? editor);
-          range.collapse(false);
-          getSelection().removeAllRanges();
-          getSelection().addRange(range);
-          const times = [];
-          for (let k = 0; k < 20; k++) {
-            const start = performance.now();
-            document.execCommand('insertText', false, 'x');
-            await Promise.resolve();
-            void document.body.offsetHeight;
-            times.push(performance.now() - start);
-            await new Promise((resolve) => requestAnimationFrame(resolve));
-          }
-          times.sort((a, b) => a - b);
-          done(times[times.length >> 1]);
-        })();`);
+      result[rows] = await app.driver.executeAsyncScript(typeInto(`async () => {
+        const card = document.querySelector('[data-id="card-0000${i}"]');
+        // A card out of sight has no editor until it comes near the view.
+        card.scrollIntoView();
+        const live = '.ProseMirror[contenteditable="true"]';
+        while (!card.querySelector(live)) await new Promise((resolve) => requestAnimationFrame(resolve));
+        return card.querySelector(live);
+      }`));
+      // The engine's own editing, in the same page: a plain editable list
+      // of as many rows, with no editor behind it.
+      result.floor[rows] = await app.driver.executeAsyncScript(typeInto(`async () => {
+        document.querySelector('.plain-editable')?.remove();
+        const plain = document.createElement('div');
+        plain.className = 'plain-editable';
+        plain.contentEditable = 'true';
+        plain.innerHTML = '<ul>' + '<li><p>row number with some words</p></li>'.repeat(${rows}) + '</ul>';
+        document.body.prepend(plain);
+        return plain;
+      }`));
     }
     return result;
   } finally {
@@ -397,7 +415,7 @@ for (const count of parts.has('boards') ? boards : []) {
   );
 }
 for (const rows of parts.has('keystroke') ? [1, 200, 400] : [])
-  lines.push(`| Script time per keystroke, card of ${rows} rows | ${of(all.keystroke, (r) => r[rows]).toFixed(1)} ms | |`);
+  lines.push(`| Script time per keystroke, card of ${rows} rows | ${of(all.keystroke, (r) => r[rows]).toFixed(1)} ms | a plain editable list of as many rows: ${of(all.keystroke, (r) => r.floor[rows]).toFixed(1)} ms |`);
 const store = (size, pick) => of(all.store, (r) => pick(r[size]));
 if (parts.has('store')) lines.push(
   `| save_note of 1 KiB, 10 / ${storeCards} cards | ${store('small', (s) => s.save).toFixed(2)} / ${store('large', (s) => s.save).toFixed(2)} ms | bridge round trip ${store('small', (s) => s.bridge).toFixed(2)} ms |`,

@@ -326,3 +326,53 @@ test('Mod-Shift-arrows move the row around the caret and keep the caret in it', 
     await page.closeAll();
   }
 });
+
+test('every empty task row, and only those, says "Add task" through typing, splitting, joining, pasting and undo', async () => {
+  const page = await openPage({ notes: [stored('t', '# T\n\n- [ ] ab\n- [ ]\n- [x] done\n- [ ] c')] });
+  // Each paragraph of each row: its text and whether it shows the
+  // placeholder; each row's checkbox name.
+  const rows = () =>
+    page.$$eval(`${editorOf('t')} li`, (items) =>
+      items.map((li) => ({
+        name: li.querySelector('input').getAttribute('aria-label'),
+        paragraphs: [...li.querySelectorAll('div > p')].map((p) => ({
+          text: p.textContent,
+          shown: p.classList.contains('is-empty') && p.dataset.placeholder === 'Add task',
+        })),
+      })),
+    );
+  const check = async (step) => {
+    for (const row of await rows()) {
+      const text = row.paragraphs.map((p) => p.text).join('');
+      assert.equal(row.name, text || 'Empty task', `${step}: checkbox name`);
+      for (const p of row.paragraphs) assert.equal(p.shown, p.text === '', `${step}: placeholder on ${JSON.stringify(p.text)}`);
+    }
+  };
+  try {
+    await enterBody(page, 't');
+    await check('opened');
+    const steps = [
+      ['End, then Backspace twice empties the first row', ['End', 'Backspace', 'Backspace']],
+      ['typing fills it again', ['x']],
+      ['Enter at its end adds an empty row', ['Enter']],
+      ['Enter again in that empty row does not add another', ['y', 'ArrowLeft', 'Enter']],
+      ['Backspace at a row start joins it to the row before', ['Backspace']],
+      ['Shift+Down and Delete remove text across rows', ['Shift+ArrowDown', 'Shift+ArrowDown', 'Delete']],
+      ['undo brings the rows back', ['ControlOrMeta+z']],
+      ['redo removes them again', ['ControlOrMeta+Shift+z']],
+    ];
+    for (const [step, keys] of steps) {
+      for (const key of keys) {
+        if (key.length === 1) await page.keyboard.type(key);
+        else await page.keyboard.press(key);
+      }
+      await settle(page);
+      await check(step);
+    }
+    await paste(page, { 'text/plain': 'one\n\ntwo\n' });
+    await settle(page);
+    await check('pasted lines');
+  } finally {
+    await page.closeAll();
+  }
+});

@@ -2,7 +2,6 @@
 // task list.
 import { Editor } from '@tiptap/core';
 import StarterKit from '@tiptap/starter-kit';
-import TaskItem from '@tiptap/extension-task-item';
 import { Placeholder } from '@tiptap/extensions';
 import { AllSelection, Selection } from '@tiptap/pm/state';
 import { getMarkRange } from '@tiptap/core';
@@ -30,6 +29,8 @@ import {
 } from './markdown-lists.js';
 import { TaskDocument, TaskLineBreak } from './task-document.js';
 import { MoveListItem } from './move-list-item.js';
+import { CardTaskItem } from './task-item.js';
+import { TaskPlaceholder } from './task-placeholder.js';
 import { RowSelection } from './row-selection.js';
 import { RowCommands } from './row-commands.js';
 import { CurrentRow } from './current-row.js';
@@ -87,12 +88,10 @@ export function extensionsFor(kind, reread, source = null) {
     RawImages,
     ...(tasks ? [TaskDocument, TaskLineBreak] : [CardDocument]),
     CardTaskList,
-    TaskItem.configure({ nested: !tasks }),
-    Placeholder.configure(
-      tasks
-        ? { includeChildren: true, showOnlyCurrent: false, placeholder: 'Add task' }
-        : { showOnlyCurrent: true, placeholder: ({ editor }) => (editor.isEmpty ? 'Write something…' : '') },
-    ),
+    CardTaskItem.configure({ nested: !tasks }),
+    tasks
+      ? TaskPlaceholder
+      : Placeholder.configure({ showOnlyCurrent: true, placeholder: ({ editor }) => (editor.isEmpty ? 'Write something…' : '') }),
     MoveListItem,
     RowSelection,
     RowCommands,

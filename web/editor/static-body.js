@@ -9,9 +9,9 @@ import { MarkdownManager } from '@tiptap/markdown';
 import { deleteEmptyTaskMarkers, markEmptyTasks } from '../card-format.js';
 import { EMPTY_TASK_DOCUMENT, extensionsFor } from './card-editor.js';
 import { cardMarked } from './markdown-lists.js';
+import { TASK_PLACEHOLDER } from './task-placeholder.js';
 
 const NOTE_PLACEHOLDER = 'Write something…';
-const TASK_PLACEHOLDER = 'Add task';
 const TEXT_BLOCKS = 'p, h1, h2, h3, pre > code';
 
 // One reader per card kind, made on first use: the schema, the Markdown

@@ -1,6 +1,8 @@
 // The page's stroke icons: 24-unit grid, no fill, round caps and joins. The
 // stylesheet sizes them and gives them their colour (currentColor), so these
-// strings hold only the drawing. Insert with `element.innerHTML = icons.x`.
+// strings hold only the drawing. Put them in markup as `${icons.x}`, or take
+// a copy of the parsed drawing with `iconElement('x')` (every card shows two
+// icons; copying is cheaper than parsing the text again each time).
 
 const svg = (cls, body) =>
   `<svg class="${cls}" viewBox="0 0 24 24" aria-hidden="true" focusable="false">${body}</svg>`;
@@ -17,3 +19,16 @@ export const icons = {
   grip: svg('i-grip', '<path d="M6 9l6 6 6-6"/>'),
   cross: svg('i-cross', '<path d="M18 6L6 18M6 6l12 12"/>'),
 };
+
+const parsed = new Map();
+
+export function iconElement(name) {
+  let drawing = parsed.get(name);
+  if (!drawing) {
+    const template = document.createElement('template');
+    template.innerHTML = icons[name];
+    drawing = template.content.firstElementChild;
+    parsed.set(name, drawing);
+  }
+  return drawing.cloneNode(true);
+}

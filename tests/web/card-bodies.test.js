@@ -53,6 +53,11 @@ test('a card far from the view looks the same without its editor and gets one as
   try {
     assert.ok(await page.$(isLive('f0')), 'a card in sight opens with its editor');
     assert.ok(await page.$(`${card('f119')} .pending-body`), 'a card far beyond the view is not drawn yet');
+    assert.deepEqual(
+      await page.$eval(card('f119'), (node) => [node.offsetHeight >= 120, node.querySelector('.card-title').getClientRects().length]),
+      [true, 0],
+      'nor is anything inside it laid out; it keeps a place of its own',
+    );
     // Below the near margin but within the drawing one, all of them.
     await placeBelowView(page, 'marks', 1500);
     const before = {};
@@ -108,6 +113,9 @@ test('keys move into and out of cards without an editor', async () => {
   const notes = [...filler(40), stored('a', '# A\n\nend of a'), stored('b', '# B\n\n- [ ] first of b')];
   const page = await openPage({ host: DEFAULT_HANDLERS, notes });
   try {
+    // Drawn, but beyond the margin where editors are built.
+    await placeBelowView(page, 'b', 1500);
+    await page.waitForSelector(`${card('b')} .note-static:not(.pending-body)`);
     assert.equal(await page.$(isLive('b')), null);
     await page.focus(titleOf('b'));
     await page.keyboard.press('ArrowDown');

@@ -8,6 +8,7 @@ import { isRegistered } from '../cards/records.js';
 import { cardChanged } from '../cards/saving.js';
 import { focusTitle, parkFocus } from '../views/card-focus.js';
 import { isTooLarge } from '../views/card-body.js';
+import { paletteOf } from '../views/card-view.js';
 import { requestBounds } from './panel/bounds.js';
 
 let pendingLink = null;
@@ -16,7 +17,8 @@ let pendingLink = null;
 
 function closePalette(cardElement) {
   cardElement.classList.remove('palette-open');
-  cardElement.querySelector('.palette').hidden = true;
+  const palette = cardElement.querySelector('.palette');
+  if (palette) palette.hidden = true;
 }
 
 function closeAll() {
@@ -36,7 +38,7 @@ export function closePalettes() {
 
 function openPalette(card, fromKeyboard) {
   closeAll();
-  const palette = card.el.querySelector('.palette');
+  const palette = paletteOf(card);
   palette.hidden = false;
   card.el.classList.add('palette-open');
   if (fromKeyboard) {
@@ -60,21 +62,22 @@ function setColor(card, name) {
 function wirePalette(card) {
   const head = card.el.querySelector('.card-head');
   const dot = head.querySelector('.color-dot');
-  const palette = head.querySelector('.palette');
   dot.addEventListener('click', (event) => {
     if (card.el.classList.contains('palette-open')) closePalette(card.el);
     else openPalette(card, event.detail === 0);
   });
-  palette.addEventListener('click', (event) => {
-    const swatch = event.target.closest('.swatch');
+  // The palette is made on first use; its events reach the head.
+  head.addEventListener('click', (event) => {
+    const swatch = event.target.closest('.palette .swatch');
     if (!swatch) return;
     setColor(card, swatch.dataset.swatch);
     closePalette(card.el);
     cardChanged(card);
     if (event.detail === 0) dot.focus();
   });
-  palette.addEventListener('keydown', (event) => {
-    if (event.key !== 'ArrowLeft' && event.key !== 'ArrowRight') return;
+  head.addEventListener('keydown', (event) => {
+    const palette = event.target.closest('.palette');
+    if (!palette || (event.key !== 'ArrowLeft' && event.key !== 'ArrowRight')) return;
     const swatches = [...palette.querySelectorAll('.swatch')];
     const at = swatches.indexOf(document.activeElement);
     const step = event.key === 'ArrowLeft' ? -1 : 1;

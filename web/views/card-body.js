@@ -113,13 +113,15 @@ function showLargeBody(card) {
   });
   notice.append(says, openFile);
   if (text.length <= EDITABLE_ON_REQUEST_CHARS) notice.append(pill('Edit Here', () => focusEditor(buildEditor(card), 'start')));
-  bodyElement(card).replaceChildren(notice, preview);
+  showDrawn(card, notice, preview);
   drawn.add(card);
 }
 
-// The body's Markdown as plain text: what a card shows before it comes
-// anywhere near the view (cheap; nobody sees it drawn this way unless the
-// board is flung past it).
+// A card that has not come near the view yet: the body's Markdown as plain
+// text, and nothing inside the card is styled or laid out (the stylesheet
+// hides its contents), which is most of what a board of thousands of cards
+// would cost to show. It is drawn once it comes within the drawing margin,
+// or as soon as anything focuses it.
 export function showPendingBody(card) {
   if (isTooLarge(card)) {
     showLargeBody(card);
@@ -129,6 +131,12 @@ export function showPendingBody(card) {
   shown.className = 'note-static pending-body';
   shown.textContent = card.pendingBody;
   bodyElement(card).replaceChildren(shown);
+  card.el.classList.add('undrawn');
+}
+
+function showDrawn(card, ...body) {
+  bodyElement(card).replaceChildren(...body);
+  card.el.classList.remove('undrawn');
 }
 
 // Draws the card's body as its editor would, without one.
@@ -138,9 +146,20 @@ export function showStaticBody(card) {
     return;
   }
   const doc = bodyDocOf(card);
-  if (doc) bodyElement(card).replaceChildren(renderBody(doc, card.kind));
-  else showPendingBody(card);
+  if (doc) {
+    showDrawn(card, renderBody(doc, card.kind));
+  } else {
+    const shown = document.createElement('div');
+    shown.className = 'note-static pending-body';
+    shown.textContent = card.pendingBody;
+    showDrawn(card, shown);
+  }
   drawn.add(card);
+}
+
+// Draws a card that has neither an editor nor a drawn body yet.
+export function drawBody(card) {
+  if (!card.liveEditor && !drawn.has(card)) showStaticBody(card);
 }
 
 // ---- Editors --------------------------------------------------------------------
@@ -173,7 +192,7 @@ function createEditor(card, body) {
 export function buildEditor(card) {
   if (card.liveEditor) return card.liveEditor;
   const body = card.pendingBody;
-  bodyElement(card).replaceChildren();
+  showDrawn(card);
   card.liveEditor = createEditor(card, body);
   opened.set(card, { doc: card.liveEditor.state.doc, body });
   card.pendingBody = undefined;

@@ -1,6 +1,7 @@
 // Where the keyboard focus goes among the cards: a card's title or body, the
 // neighbouring card on screen, or nowhere.
 import { focusEditor } from '../editor/card-editor.js';
+import { drawBody } from './card-body.js';
 import { cardOfElement, dom } from './page.js';
 
 export function caretAtEnd(node) {
@@ -23,6 +24,7 @@ export function neighbourCard(card, step) {
 }
 
 export function focusTitle(card) {
+  drawBody(card);
   card.title.focus();
   caretAtEnd(card.title);
 }

@@ -2,7 +2,7 @@
 // or the same content drawn without one, is card-body.js's.
 import { cardColors, isCardColor } from '../card-format.js';
 import { INPUT_ATTRIBUTES } from '../editor/card-editor.js';
-import { icons } from '../icons.js';
+import { iconElement } from '../icons.js';
 import { cardRecord, register } from '../cards/records.js';
 import { cardChanged, saveCard } from '../cards/saving.js';
 import { listContainer } from './page.js';
@@ -36,7 +36,7 @@ function cardElements(id, kind, meta, titleText) {
   if (meta.collapsed === 'true') article.classList.add('collapsed');
   const head = element('div', 'card-head');
   const grip = element('span', 'card-grip', { 'aria-hidden': 'true' });
-  grip.innerHTML = icons.grip;
+  grip.append(iconElement('grip'));
   const title = element('div', 'card-title', {
     contenteditable: 'plaintext-only',
     ...INPUT_ATTRIBUTES,
@@ -44,16 +44,27 @@ function cardElements(id, kind, meta, titleText) {
   });
   title.textContent = titleText;
   const dot = element('button', 'color-dot', { type: 'button', 'aria-label': 'Card color' });
-  dot.innerHTML = icons.cross;
-  const palette = element('div', 'palette');
-  palette.hidden = true;
-  palette.append(
-    swatch('', 'Default'),
-    ...cardColors.map(({ name }) => swatch(name, name[0].toUpperCase() + name.slice(1))),
-  );
-  head.append(grip, title, dot, palette);
+  dot.append(iconElement('cross'));
+  head.append(grip, title, dot);
   article.append(head, element('div', 'note-body'));
   return { article, title };
+}
+
+// A card's colour palette, made the first time it opens: few cards ever have
+// theirs opened, and its swatches are most of a card's elements.
+export function paletteOf(card) {
+  const head = card.el.querySelector('.card-head');
+  let palette = head.querySelector(':scope > .palette');
+  if (!palette) {
+    palette = element('div', 'palette');
+    palette.hidden = true;
+    palette.append(
+      swatch('', 'Default'),
+      ...cardColors.map(({ name }) => swatch(name, name[0].toUpperCase() + name.slice(1))),
+    );
+    head.append(palette);
+  }
+  return palette;
 }
 
 // ---- Titles -------------------------------------------------------------------

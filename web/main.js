@@ -9,7 +9,7 @@ import { flushSaves, onSaveStateChanged, quitWhenSaved } from './cards/saving.js
 import { listContainer } from './views/page.js';
 import { isSearchOpen } from './views/search.js';
 import { buildCard, setCardHooks, showSaveState } from './views/card-view.js';
-import { buildEditor, cardsInSight } from './views/card-body.js';
+import { cardsInSight, drawBody } from './views/card-body.js';
 import { reconcileBoard } from './views/reconcile.js';
 import { placeTabIndicator, refreshBoard, restoreCurrentList, selectList, showAddedCard, showSettings } from './views/board.js';
 import { applySettings, setupSettingsView } from './views/settings-view.js';
@@ -81,9 +81,9 @@ async function start() {
     return;
   }
   refreshBoard();
-  // The cards in sight open with their editors; the others get theirs as
-  // they come near the view.
-  for (const card of cardsInSight(allCards())) buildEditor(card);
+  // Only the cards in sight are drawn before the first frame; they and the
+  // others near the view get their editors right after.
+  for (const card of cardsInSight(allCards())) drawBody(card);
   placeTabIndicator(false);
   animateShow();
   document.body.dataset.board = 'ready';

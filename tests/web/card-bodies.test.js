@@ -51,7 +51,8 @@ test('a card far from the view looks the same without its editor and gets one as
   const page = await openPage({ host: DEFAULT_HANDLERS, notes: [...filler(40), ...far, ...filler(120).slice(80)] });
   const drawn = (id) => `${card(id)} .note-static:not(.pending-body)`;
   try {
-    assert.ok(await page.$(isLive('f0')), 'a card in sight opens with its editor');
+    // A card in sight is drawn for the first frame and gets its editor after.
+    await page.waitForSelector(isLive('f0'));
     assert.ok(await page.$(`${card('f119')} .pending-body`), 'a card far beyond the view is not drawn yet');
     assert.deepEqual(
       await page.$eval(card('f119'), (node) => [node.offsetHeight >= 120, node.querySelector('.card-title').getClientRects().length]),

@@ -66,8 +66,12 @@ test('a card too large to edit opens as a preview that can open the file or an e
   });
   try {
     const huge = 'article[data-id="huge"]';
+    // The small card below it gets its editor as usual once in sight; the
+    // huge one has none.
+    await page.$eval('article[data-id="small"]', (node) => node.scrollIntoView());
+    await page.waitForSelector('article[data-id="small"] .ProseMirror[contenteditable="true"]');
     assert.equal(await page.$(`${huge} .ProseMirror[contenteditable="true"]`), null, 'no editor for the huge card');
-    assert.ok(await page.$('article[data-id="small"] .ProseMirror[contenteditable="true"]'), 'the small card is edited as usual');
+    await page.$eval(huge, (node) => node.scrollIntoView());
     const notice = await page.textContent(`${huge} .large-card p`);
     assert.match(notice, /^This card is too large to edit here \(\d+ kB\); only its beginning is shown\.$/);
     const preview = await page.textContent(`${huge} .pending-body`);

@@ -136,7 +136,8 @@ export function showPendingBody(card) {
 
 function showDrawn(card, ...body) {
   bodyElement(card).replaceChildren(...body);
-  card.el.classList.remove('undrawn');
+  // (removing rewrites the whole class attribute, even when absent)
+  if (card.el.classList.contains('undrawn')) card.el.classList.remove('undrawn');
 }
 
 // Draws the card's body as its editor would, without one.
@@ -248,6 +249,21 @@ const DRAW_MARGIN = '3000px 0px';
 let nearView = null;
 let drawView = null;
 
+// Editors for cards that came near are built one a task, top first, so a
+// board opening with several in sight shows at once (drawn without editors,
+// which looks the same) and answers input between them.
+const toBuild = new Set();
+let building = null;
+
+function buildNearEditor() {
+  building = null;
+  const [card] = toBuild;
+  if (!card) return;
+  toBuild.delete(card);
+  if (near.has(card) && isRegistered(card) && !isTooLarge(card)) buildEditor(card);
+  if (toBuild.size) building = setTimeout(buildNearEditor, 0);
+}
+
 function nearViewChanged(entries) {
   for (const entry of entries) {
     const card = cardOfElement(entry.target);
@@ -256,7 +272,10 @@ function nearViewChanged(entries) {
       near.add(card);
       clearTimeout(releases.get(card));
       releases.delete(card);
-      if (!isTooLarge(card)) buildEditor(card);
+      if (!card.liveEditor) {
+        toBuild.add(card);
+        building ??= setTimeout(buildNearEditor, 0);
+      }
     } else {
       near.delete(card);
       if (card.liveEditor) scheduleRelease(card);
@@ -299,8 +318,8 @@ export function attachStaticPress(card) {
   });
 }
 
-// The cards in sight of the board now (one layout) that open with an
-// editor, for the editors wanted before the first frame.
+// The cards in sight of the board now (one layout), drawn before the first
+// frame.
 export function cardsInSight(cards) {
   const view = dom.app.getBoundingClientRect();
   return cards.filter((card) => {

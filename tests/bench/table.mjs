@@ -185,7 +185,8 @@ async function floorRun() {
     await sleep(3000);
     const afterStart = await memoryTable(app.pid);
     const web = afterStart.rows.find((r) => isWebProcess({ comm: r.process }));
-    return { firstPaint: started.firstPaint, pss: afterStart.total.pss, webAnonymous: web?.anonymous };
+    const idle = await webProcessIdle(app.pid);
+    return { firstPaint: started.firstPaint, pss: afterStart.total.pss, webAnonymous: web?.anonymous, webCpuSeconds: idle.cpuSeconds };
   } finally {
     await app?.stop();
     await desktop.stop();
@@ -393,6 +394,7 @@ const floor = {
   firstPaint: of(all.floor, (r) => r.firstPaint),
   pss: of(all.floor, (r) => r.pss),
   webAnonymous: of(all.floor, (r) => r.webAnonymous),
+  webCpuSeconds: of(all.floor, (r) => r.webCpuSeconds),
 };
 const smallest = boards[0];
 const board = (count, pick) => of(all.boards[count], pick);
@@ -410,7 +412,7 @@ for (const count of parts.has('boards') ? boards : []) {
   lines.push(
     `| Board ready, ${count} cards | ${ms(board(count, (r) => r.ready))} | first paint ${ms(board(count, (r) => r.firstPaint))} |`,
     `| Web process when idle, ${count} cards | ${mb(board(count, (r) => r.webRss))} MB RSS, ${mb(board(count, (r) => r.webAnonymous))} MB anonymous | ${ratio(board(count, (r) => r.webAnonymous), base)} the ${boards.includes(50) ? 50 : smallest}-card figure; floor ${mb(floor.webAnonymous)} MB |`,
-    `| Web-process CPU from start until idle, ${count} cards | ${board(count, (r) => r.webCpuSeconds).toFixed(1)} s${idle} | |`,
+    `| Web-process CPU from start until idle, ${count} cards | ${board(count, (r) => r.webCpuSeconds).toFixed(1)} s${idle} | floor ${floor.webCpuSeconds.toFixed(1)} s |`,
     `| Keystroke to paint, ${count} cards (real keys) | ${ms(board(count, (r) => r.keyFromPress))} from the press, ${ms(board(count, (r) => r.keyFromKeydown))} from keydown | ${ms(board(count, (r) => r.keyFromKeydown) - board(smallest, (r) => r.keyFromKeydown))} more than ${smallest} cards, from keydown |`,
   );
 }
@@ -427,5 +429,5 @@ for (const bytes of parts.has('large') ? largeSizes : []) {
   lines.push(`| One pasted log of ${bytes / 1e6} MB: board ready, card shown | ${ms(large((r) => r.ready))}, ${ms(large((r) => r.shown))} | first paint of 10 cards ${ms(board(boards[0], (r) => r.firstPaint))} |`);
 }
 console.log(`\nMedians of ${runs} runs; load average ${(await readFile('/proc/loadavg', 'utf8')).split(' ').slice(0, 3).join(' ')}\n`);
-lines.push(`| Floor | first paint ${ms(floor.firstPaint)}, PSS ${mb(floor.pss)} MB, web process ${mb(floor.webAnonymous)} MB anonymous | |`);
+lines.push(`| Floor | first paint ${ms(floor.firstPaint)}, PSS ${mb(floor.pss)} MB, web process ${mb(floor.webAnonymous)} MB anonymous, its CPU from start until idle ${floor.webCpuSeconds.toFixed(1)} s | |`);
 console.log(lines.join('\n'));

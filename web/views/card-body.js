@@ -138,6 +138,7 @@ function showDrawn(card, ...body) {
   bodyElement(card).replaceChildren(...body);
   // (removing rewrites the whole class attribute, even when absent)
   if (card.el.classList.contains('undrawn')) card.el.classList.remove('undrawn');
+  watchNear(card);
 }
 
 // Draws the card's body as its editor would, without one.
@@ -290,11 +291,17 @@ function drawViewChanged(entries) {
   }
 }
 
+// A card not drawn yet is only watched for coming within the drawing
+// margin, and joins the near watch once drawn: every watched card costs a
+// little in every frame, and most of a large board is never drawn.
 export function watchBody(card) {
-  nearView ??= new IntersectionObserver(nearViewChanged, { root: dom.app, rootMargin: NEAR_MARGIN });
   drawView ??= new IntersectionObserver(drawViewChanged, { root: dom.app, rootMargin: DRAW_MARGIN });
-  nearView.observe(card.el);
   drawView.observe(card.el);
+}
+
+function watchNear(card) {
+  nearView ??= new IntersectionObserver(nearViewChanged, { root: dom.app, rootMargin: NEAR_MARGIN });
+  nearView.observe(card.el);
 }
 
 export function unwatchBody(card) {

@@ -300,7 +300,8 @@ async function storeAndWakeUpRun() {
           const took = [];
           for (let i = 0; i < times; i++) {
             const start = performance.now();
-            await post();
+            // The answer is JSON text, read as the page's bridge reads it.
+            JSON.parse(await post());
             took.push(performance.now() - start);
           }
           took.sort((a, b) => a - b);
@@ -325,11 +326,21 @@ async function storeAndWakeUpRun() {
       list: await timed('list_notes', {}, 10),
       plainRead: plainRead(),
     };
+    // The page takes in the new cards first (the folder watch tells it);
+    // the timing is of the store, not of the page's busy main thread.
+    const seeded = Date.now();
     await seed(desktop.dataFolder, storeCards);
+    await waitFor(
+      () => app.driver.executeScript(`return document.querySelectorAll('#cards .card').length`).then((n) => n >= storeCards),
+      { message: 'the new cards on the board', timeout: idleTimeout },
+    );
+    await webProcessIdle(app.pid);
+    const takenIn = Date.now() - seeded;
     const large = {
       save: await timed('save_note', save, 30),
       list: await timed('list_notes', {}, 5),
       plainRead: plainRead(),
+      takenIn,
     };
 
     await call(app.driver, 'hide_panel');
@@ -422,6 +433,7 @@ const store = (size, pick) => of(all.store, (r) => pick(r[size]));
 if (parts.has('store')) lines.push(
   `| save_note of 1 KiB, 10 / ${storeCards} cards | ${store('small', (s) => s.save).toFixed(2)} / ${store('large', (s) => s.save).toFixed(2)} ms | bridge round trip ${store('small', (s) => s.bridge).toFixed(2)} ms |`,
   `| list_notes with the answer in the page, 10 / ${storeCards} cards | ${store('small', (s) => s.list).toFixed(1)} / ${store('large', (s) => s.list).toFixed(1)} ms | plain read ${store('large', (s) => s.plainRead).toFixed(1)} ms: ${ratio(store('large', (s) => s.list), store('large', (s) => s.plainRead))} |`,
+  `| ${storeCards} cards written into the folder while the program runs: all on the board, the page idle again | ${ms(store('large', (s) => s.takenIn))} | |`,
   `| Wake-ups of the hidden, idle host | ${of(all.store, (r) => r.wakeUps.perSecond)} a second | by thread (last run): ${JSON.stringify(all.store.at(-1).wakeUps.byThread)} |`,
 );
 for (const bytes of parts.has('large') ? largeSizes : []) {

@@ -99,6 +99,19 @@ describe('page and bridge', () => {
     assert.deepEqual(await call(app.driver, 'set_content_bounds', { top: 0, left: 0, right: 0, bottom: 0 }), { value: null });
   });
 
+  test("a card's text comes back through the page's bridge character for character", async () => {
+    const content = '# Odd \u00e9 \u{1F600}\n\nquote " backslash \\ tab \t line\u2028sep \u0001 NUL \u0000 end';
+    const { driver } = app;
+    await call(driver, 'save_note', { id: 'odd-text', list: 'someday', content });
+    const listed = await driver.executeAsyncScript(
+      `const done = arguments[0];
+       window.webkit.messageHandlers.driftpocket.postMessage({ command: 'list_notes', args: {} })
+         .then((answer) => done(JSON.parse(answer).find((card) => card.id === 'odd-text')?.content ?? null), (e) => done(String(e)));`,
+    );
+    assert.equal(listed, content);
+    await call(driver, 'delete_note', { id: 'odd-text' });
+  });
+
   test('events reach the page with their payloads as values', async () => {
     const { driver } = app;
     await recordEvents(driver);

@@ -268,14 +268,15 @@ export const BRIDGE_ERROR_TEXT = `(e) => {
   try { const parsed = JSON.parse(text); return typeof parsed === 'string' ? parsed : text; } catch { return text; }
 }`;
 
-// Calls a host command over the real bridge; answers { value } or { error }
-// with the rejection as the page wrapper sees it.
+// Calls a host command over the real bridge; answers { value } (read from
+// the JSON text the host answers with) or { error } with the rejection as
+// the page wrapper sees it.
 export function call(driver, command, args = {}) {
   return driver.executeAsyncScript(
     `const [command, args, done] = arguments;
      const errorText = ${BRIDGE_ERROR_TEXT};
      window.webkit.messageHandlers.driftpocket.postMessage({ command, args })
-       .then((value) => done({ value }), (e) => done({ error: errorText(e) }));`,
+       .then((answer) => done({ value: JSON.parse(answer) }), (e) => done({ error: errorText(e) }));`,
     command,
     args,
   );

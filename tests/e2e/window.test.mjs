@@ -12,7 +12,7 @@ function holdPageBounds(driver) {
      if (handler.__boundsHeld) return;
      const post = handler.postMessage.bind(handler);
      handler.postMessage = (message) =>
-       message?.command === 'set_content_bounds' && !message.test ? Promise.resolve(null) : post(message);
+       message?.command === 'set_content_bounds' && !message.test ? Promise.resolve('null') : post(message);
      handler.__boundsHeld = true;`,
   );
 }
@@ -21,7 +21,7 @@ function setContentBounds(driver, args) {
   return driver.executeAsyncScript(
     `const [args, done] = arguments;
      window.webkit.messageHandlers.driftpocket.postMessage({ command: 'set_content_bounds', args, test: true })
-       .then(done, (e) => done(String(e)));`,
+       .then((answer) => done(JSON.parse(answer)), (e) => done(String(e)));`,
     args,
   );
 }

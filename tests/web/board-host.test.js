@@ -120,7 +120,7 @@ test('a start-up whose card list fails builds nothing', async () => {
     const page = await context.newPage();
     await page.addInitScript(`window.webkit = { messageHandlers: { driftpocket: { postMessage(m) {
       const handlers = ${handlers};
-      try { return Promise.resolve(handlers[m.command](m.args)); } catch (e) { return Promise.reject(e.message); }
+      try { return Promise.resolve(JSON.stringify(handlers[m.command](m.args) ?? null)); } catch (e) { return Promise.reject(e.message); }
     } } } };`);
     const failed = new Promise((resolve) => page.on('console', (message) => message.text().startsWith('start failed') && resolve()));
     await page.goto(url);

@@ -171,7 +171,9 @@ void GtkPlatform::on_script_message(JSCValue* message, WebKitScriptMessageReply*
     webkit_script_message_reply_return_error_message(reply, dump_json(Json(answer.error())).c_str());
     return;
   }
-  auto value = adopt(jsc_value_new_from_json(jsc_value_get_context(message), answer->c_str()));
+  // The JSON text itself goes back; the page's bridge reads it (one string
+  // to copy, where a value would be built here and copied object by object).
+  auto value = adopt(jsc_value_new_string(jsc_value_get_context(message), answer->c_str()));
   webkit_script_message_reply_return_value(reply, value.get());
 }
 

@@ -35,7 +35,7 @@ async function openWith(browser, url, notes) {
     const handlers = ${handlers};
     window.webkit = { messageHandlers: { driftpocket: { postMessage(message) {
       const handler = handlers[message.command];
-      return Promise.resolve(handler ? handler(message.args) : null);
+      return Promise.resolve(JSON.stringify((handler ? handler(message.args) : null) ?? null));
     } } } };
   })();`);
   await page.addInitScript((stored) => { window.__notes = stored; }, notes);

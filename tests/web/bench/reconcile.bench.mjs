@@ -30,7 +30,7 @@ const bridge = `(() => {
   };
   window.webkit = { messageHandlers: { driftpocket: { postMessage(message) {
     const handler = handlers[message.command];
-    return Promise.resolve(handler ? handler(message.args) : null);
+    return Promise.resolve(JSON.stringify((handler ? handler(message.args) : null) ?? null));
   } } } };
 })();`;
 
@@ -76,7 +76,7 @@ try {
     const added = [];
     for (let run = 0; run < runs; run++) {
       const start = performance.now();
-      await window.webkit.messageHandlers.driftpocket.postMessage({ command: 'list_notes', args: {} });
+      JSON.parse(await window.webkit.messageHandlers.driftpocket.postMessage({ command: 'list_notes', args: {} }));
       answer.push(performance.now() - start);
       await frame();
 

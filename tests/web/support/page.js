@@ -64,7 +64,8 @@ export async function startBrowser() {
 }
 
 // Stands in for the host's bridge: records every command and answers from a
-// table of handlers given as source text (it runs inside the page).
+// table of handlers given as source text (it runs inside the page), with the
+// JSON text of the handler's value, as the host does.
 function bridgeStub(handlers) {
   return `(() => {
     const handlers = ${handlers};
@@ -73,7 +74,7 @@ function bridgeStub(handlers) {
       window.__calls.push(JSON.parse(JSON.stringify(message)));
       const handler = handlers[message.command];
       try {
-        return Promise.resolve(handler ? handler(message.args) : null);
+        return Promise.resolve(handler ? handler(message.args) : null).then((value) => JSON.stringify(value ?? null));
       } catch (error) {
         return Promise.reject(String(error.message ?? error));
       }

@@ -9,7 +9,7 @@ bool ReportedChanges::add(const std::filesystem::path& entry) {
   // temporary files end in ".tmp" and never matter.
   if (!entry.native().ends_with(".md")) return false;
   bool first = entries_.empty();
-  if (std::find(entries_.begin(), entries_.end(), entry) == entries_.end()) entries_.push_back(entry);
+  entries_.insert(entry.native());
   return first;
 }
 
@@ -17,7 +17,7 @@ bool ReportedChanges::take_outside_changes(const SeenVersions& seen) {
   auto entries = std::move(entries_);
   entries_.clear();
   return std::any_of(entries.begin(), entries.end(),
-                     [&](const auto& entry) { return seen.changed_since_seen(entry); });
+                     [&](const std::string& entry) { return seen.changed_since_seen(std::filesystem::path(entry)); });
 }
 
 }  // namespace dp::notes

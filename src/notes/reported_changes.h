@@ -3,7 +3,8 @@
 #pragma once
 
 #include <filesystem>
-#include <vector>
+#include <string>
+#include <unordered_set>
 
 #include "notes/seen_versions.h"
 
@@ -20,7 +21,9 @@ class ReportedChanges {
   bool take_outside_changes(const SeenVersions& seen);
 
  private:
-  std::vector<std::filesystem::path> entries_;
+  // By name: a sync tool writing thousands of files reports each several
+  // times, and a list searched on every report made that burst quadratic.
+  std::unordered_set<std::string> entries_;
 };
 
 }  // namespace dp::notes

@@ -1,7 +1,8 @@
 // list_notes over 100, 1,000 and 10,000 cards of about 1 KiB, against the
 // floor of listing the two folders and reading the same files with plain
 // open and read calls; and save_note of a 1 KiB card among 10 and 10,000
-// cards, with and without the flush to disk. Every benchmark leaves its home
+// cards, with and without the flush to disk; and a folder-watch burst of
+// files each reported three times (a sync tool writing them). Every benchmark leaves its home
 // as it found it, so any run order gives the same figures.
 // Run by hand: out/dev/tests/list_notes_bench
 #include <benchmark/benchmark.h>
@@ -17,11 +18,13 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "app_config.h"
 #include "base/json.h"
 #include "notes/card_store.h"
 #include "notes/order_file.h"
+#include "notes/reported_changes.h"
 
 namespace fs = std::filesystem;
 
@@ -146,9 +149,21 @@ void BM_SaveNote(benchmark::State& state) {
   }
 }
 
+void BM_ReportBurst(benchmark::State& state) {
+  std::vector<fs::path> entries;
+  for (int64_t i = 0; i < state.range(0); ++i) entries.push_back(fs::path("/notes/today") / ("card-" + std::to_string(i) + ".md"));
+  for (auto _ : state) {
+    dp::notes::ReportedChanges reported;
+    for (int round = 0; round < 3; ++round)
+      for (const auto& entry : entries) benchmark::DoNotOptimize(reported.add(entry));
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0) * 3);
+}
+
 BENCHMARK(BM_Floor)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ListNotes)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ListNotesAnswer)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReportBurst)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveNote)->ArgNames({"cards", "flush"})->ArgsProduct({{10, 10000}, {1, 0}})->Unit(benchmark::kMicrosecond);
 
 }  // namespace

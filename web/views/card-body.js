@@ -78,6 +78,14 @@ export function bodyDocOf(card) {
   return card.bodyDoc ?? null;
 }
 
+// Markdown shown as it is written, where no document is drawn.
+function markdownText(text) {
+  const shown = document.createElement('div');
+  shown.className = 'note-static pending-body';
+  shown.textContent = text;
+  return shown;
+}
+
 function formatSize(chars) {
   const bytes = new Blob([chars]).size;
   return bytes >= 1e6 ? `${(bytes / 1e6).toFixed(1)} MB` : `${Math.round(bytes / 1e3)} kB`;
@@ -98,9 +106,7 @@ function pill(label, action) {
 function showLargeBody(card) {
   const text = card.pendingBody;
   const lineEnd = text.lastIndexOf('\n', PREVIEW_CHARS);
-  const preview = document.createElement('div');
-  preview.className = 'note-static pending-body';
-  preview.textContent = text.slice(0, lineEnd > 0 ? lineEnd : PREVIEW_CHARS);
+  const preview = markdownText(text.slice(0, lineEnd > 0 ? lineEnd : PREVIEW_CHARS));
   const notice = document.createElement('div');
   notice.className = 'large-card';
   notice.setAttribute('role', 'status');
@@ -127,10 +133,7 @@ export function showPendingBody(card) {
     showLargeBody(card);
     return;
   }
-  const shown = document.createElement('div');
-  shown.className = 'note-static pending-body';
-  shown.textContent = card.pendingBody;
-  bodyElement(card).replaceChildren(shown);
+  bodyElement(card).replaceChildren(markdownText(card.pendingBody));
   card.el.classList.add('undrawn');
 }
 
@@ -148,14 +151,7 @@ export function showStaticBody(card) {
     return;
   }
   const doc = bodyDocOf(card);
-  if (doc) {
-    showDrawn(card, renderBody(doc, card.kind));
-  } else {
-    const shown = document.createElement('div');
-    shown.className = 'note-static pending-body';
-    shown.textContent = card.pendingBody;
-    showDrawn(card, shown);
-  }
+  showDrawn(card, doc ? renderBody(doc, card.kind) : markdownText(card.pendingBody));
   drawn.add(card);
 }
 

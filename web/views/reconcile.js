@@ -22,7 +22,7 @@ function drop(card) {
 // none), or in place of the card it replaces when that stays in its list.
 function buildInPlace(list, stored, previous, replaced) {
   if (replaced) letGo(replaced);
-  const card = buildCard(stored, { lazy: !replaced?.liveEditor });
+  const card = buildCard(stored);
   if (replaced?.list === list) replaced.el.before(card.el);
   else if (previous) previous.after(card.el);
   else listContainer(list).prepend(card.el);
@@ -33,7 +33,7 @@ function buildInPlace(list, stored, previous, replaced) {
 // The card keeps the user's text and the other program's text becomes a new
 // card just above it; then the user's text is written back.
 function keepBoth(card, outside) {
-  const copy = buildCard({ id: newCardId(), list: card.list, content: outside, updated: Date.now() }, { saved: false, lazy: true });
+  const copy = buildCard({ id: newCardId(), list: card.list, content: outside, updated: Date.now() }, { saved: false });
   card.el.before(copy.el);
   copy.dirty = true;
   saveCard(copy);

@@ -9,7 +9,7 @@
 //        add 3000 for the largest board), IDLE_TIMEOUT (s, default 180),
 //        KEYS (real key presses per board, default 12), STORE_CARDS (cards in
 //        the folder for save_note and list_notes, default 10000),
-//        PARTS (default "boards,keystroke,store,large": which of the runs
+//        PARTS (default "boards,keystroke,store,wakeups,large": which of the runs
 //        below to make; the floor always runs), JSON=path (also writes every
 //        run's figures there)
 //
@@ -24,12 +24,13 @@
 // own editing);
 // save_note of a 1 KiB card and list_notes (with the page receiving the
 // answer) with 10 and STORE_CARDS cards in the folder, against reading the
-// same files plainly; wake-ups a second of the hidden, idle host; a board of
+// same files plainly; wake-ups a second of the hidden, idle host and of its
+// web process (the program started without WebDriver); a board of
 // one pasted log of 1 and 5 MB: start → board ready, → the card shown.
 import { readFileSync, readdirSync } from 'node:fs';
 import { mkdir, readFile, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
-import { call, panelWindow, startDesktop, startProgram, waitFor } from '../e2e/desktop.mjs';
+import { panelWindow, startDesktop, startProgram, waitFor } from '../e2e/desktop.mjs';
 import {
   family, isWebProcess, memory, memoryTable, startedAt, ticksPerSecond, wakeUpsOver,
 } from './support/processes.mjs';
@@ -39,7 +40,9 @@ const boards = (process.env.CARDS ?? '10,50,300,1000').split(',').map(Number);
 const idleTimeout = Number(process.env.IDLE_TIMEOUT ?? 180) * 1000;
 const keyPresses = Number(process.env.KEYS ?? 12);
 const storeCards = Number(process.env.STORE_CARDS ?? 10000);
-const parts = new Set((process.env.PARTS ?? 'boards,keystroke,store,large').split(','));
+const parts = new Set((process.env.PARTS ?? 'boards,keystroke,store,wakeups,large').split(','));
+const wakeUpSettle = 20;
+const wakeUpSpan = 30;
 const largeSizes = [1_000_000, 5_000_000];
 const floorProgram = process.env.DRIFTPOCKET_FLOOR;
 if (!floorProgram) throw new Error('DRIFTPOCKET_FLOOR names the floor program (out/dev/tests/webkit_floor)');
@@ -284,7 +287,7 @@ async function keystrokeScriptRun() {
 // The host's store through the real bridge, timed in the page: save_note of
 // a 1 KiB card and list_notes (the page has the parsed answer), with a small
 // and a large folder; the floor reads the same files plainly.
-async function storeAndWakeUpRun() {
+async function storeRun() {
   const desktop = await startDesktop();
   let app;
   try {
@@ -343,13 +346,31 @@ async function storeAndWakeUpRun() {
       takenIn,
     };
 
-    await call(app.driver, 'hide_panel');
-    await waitFor(async () => !(await panelWindow(desktop))?.viewable, { message: 'hidden' });
-    await sleep(2000);
-    const wakeUps = await wakeUpsOver(app.pid, 10);
-    return { small, large, wakeUps };
+    return { small, large };
   } finally {
     await app?.stop();
+    await desktop.stop();
+  }
+}
+
+// Wake-ups a second of the host and of its web process while the panel is
+// hidden and nothing changes. The program is started as a user starts it:
+// a WebDriver session is a live connection that wakes the host by itself.
+// WebKit's one-off timers and idle worker threads end in the first seconds
+// after hiding, so the count starts after a settling time.
+async function hiddenWakeUpRun() {
+  const desktop = await startDesktop();
+  try {
+    await seed(desktop.dataFolder, 10);
+    const app = desktop.spawn(process.env.DRIFTPOCKET_PROGRAM, []);
+    await waitFor(async () => (await panelWindow(desktop))?.viewable, { message: 'the panel', timeout: idleTimeout });
+    const { webPid: web } = await webProcessIdle(app.pid);
+    await desktop.x(process.env.DRIFTPOCKET_PROGRAM, '--hide');
+    await waitFor(async () => !(await panelWindow(desktop))?.viewable, { message: 'hidden' });
+    await sleep(wakeUpSettle * 1000);
+    const [host, webProcess] = await Promise.all([wakeUpsOver(app.pid, wakeUpSpan), wakeUpsOver(web, wakeUpSpan)]);
+    return { host, web: webProcess };
+  } finally {
     await desktop.stop();
   }
 }
@@ -381,7 +402,7 @@ async function largeCardRun(bytes) {
 // ---- the table ---------------------------------------------------------------
 
 const all = {
-  floor: [], boards: Object.fromEntries(boards.map((n) => [n, []])), keystroke: [], store: [],
+  floor: [], boards: Object.fromEntries(boards.map((n) => [n, []])), keystroke: [], store: [], wakeUps: [],
   large: Object.fromEntries(largeSizes.map((n) => [n, []])),
 };
 for (let run = 0; run < runs; run++) {
@@ -391,7 +412,8 @@ for (let run = 0; run < runs; run++) {
     console.error(`run ${run + 1}: ${count} cards`, JSON.stringify(all.boards[count].at(-1)));
   }
   if (parts.has('keystroke')) all.keystroke.push(await keystrokeScriptRun());
-  if (parts.has('store')) all.store.push(await storeAndWakeUpRun());
+  if (parts.has('store')) all.store.push(await storeRun());
+  if (parts.has('wakeups')) all.wakeUps.push(await hiddenWakeUpRun());
   for (const bytes of parts.has('large') ? largeSizes : []) {
     all.large[bytes].push(await largeCardRun(bytes));
     console.error(`run ${run + 1}: ${bytes / 1e6} MB card`, JSON.stringify(all.large[bytes].at(-1)));
@@ -434,7 +456,10 @@ if (parts.has('store')) lines.push(
   `| save_note of 1 KiB, 10 / ${storeCards} cards | ${store('small', (s) => s.save).toFixed(2)} / ${store('large', (s) => s.save).toFixed(2)} ms | bridge round trip ${store('small', (s) => s.bridge).toFixed(2)} ms |`,
   `| list_notes with the answer in the page, 10 / ${storeCards} cards | ${store('small', (s) => s.list).toFixed(1)} / ${store('large', (s) => s.list).toFixed(1)} ms | plain read ${store('large', (s) => s.plainRead).toFixed(1)} ms: ${ratio(store('large', (s) => s.list), store('large', (s) => s.plainRead))} |`,
   `| ${storeCards} cards written into the folder while the program runs: all on the board, the page idle again | ${ms(store('large', (s) => s.takenIn))} | |`,
-  `| Wake-ups of the hidden, idle host | ${of(all.store, (r) => r.wakeUps.perSecond)} a second | by thread (last run): ${JSON.stringify(all.store.at(-1).wakeUps.byThread)} |`,
+);
+if (parts.has('wakeups')) lines.push(
+  `| Wake-ups of the hidden, idle host, ${wakeUpSpan} s from ${wakeUpSettle} s after hiding | ${of(all.wakeUps, (r) => r.host.perSecond)} a second | by thread (last run): ${JSON.stringify(all.wakeUps.at(-1).host.byThread)} |`,
+  `| Same, its web process | ${of(all.wakeUps, (r) => r.web.perSecond)} a second | by thread (last run): ${JSON.stringify(all.wakeUps.at(-1).web.byThread)} |`,
 );
 for (const bytes of parts.has('large') ? largeSizes : []) {
   const large = (pick) => of(all.large[bytes], pick);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -34,6 +35,11 @@ GtkPlatform::GtkPlatform(std::vector<std::string> argv, Options options)
   // XWayland included: the panel relies on X11 window types, input shapes and
   // positioning, which Wayland does not give to clients.
   gdk_set_allowed_backends("x11");
+  // WebKit's memory pressure monitor reads /proc/meminfo every one to five
+  // seconds for the life of the process, which wakes the hidden program for
+  // nothing: one small page has no caches worth shedding. Set before any
+  // thread starts (setenv is not thread-safe); a value the user set wins.
+  setenv("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR", "1", 0);
   // One instance per user: a later launch hands its command line to the
   // first one and ends with the exit code that one answers.
   application_ =

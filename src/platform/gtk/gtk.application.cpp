@@ -35,11 +35,17 @@ GtkPlatform::GtkPlatform(std::vector<std::string> argv, Options options)
   // XWayland included: the panel relies on X11 window types, input shapes and
   // positioning, which Wayland does not give to clients.
   gdk_set_allowed_backends("x11");
+  // Set before any thread starts (setenv is not thread-safe); a value the
+  // user set wins.
   // WebKit's memory pressure monitor reads /proc/meminfo every one to five
   // seconds for the life of the process, which wakes the hidden program for
-  // nothing: one small page has no caches worth shedding. Set before any
-  // thread starts (setenv is not thread-safe); a value the user set wins.
+  // nothing: one small page has no caches worth shedding.
   setenv("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR", "1", 0);
+  // The panel is a few hundred pixels wide, so the CPU paints its layers.
+  // Painting them through OpenGL costs far more wherever OpenGL itself runs
+  // on the CPU (desktops without GPU acceleration): there the entry animation
+  // took seconds of CPU, with frames of up to 120 ms instead of 40.
+  setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", 0);
   // One instance per user: a later launch hands its command line to the
   // first one and ends with the exit code that one answers.
   application_ =

@@ -21,8 +21,8 @@ const NOTES = [
   { id: 'butter', list: 'today', updated: 1, content: '---\ncolor: butter\n---\n# Ideas\n\n- [ ] Paint the fence\n- [ ] ' },
 ];
 
-const style = (page, selector, property) =>
-  page.$eval(selector, (element, name) => getComputedStyle(element)[name], property);
+const style = (page, selector, property, pseudo = null) =>
+  page.$eval(selector, (element, [name, pseudoElement]) => getComputedStyle(element, pseudoElement)[name], [property, pseudo]);
 
 test('colours follow the scheme', async () => {
   const expected = {
@@ -77,7 +77,7 @@ test('layout metrics', async () => {
   const first = await box(page, '[data-id="mint"]');
   assert.equal(first.y, 8 + 48 - 12 + 8 + 12);
   assert.equal((await box(page, '[data-id="mint"] .card-head')).height, 44);
-  assert.equal(await style(page, '[data-id="indigo"] .card-grip svg', 'transform'), 'matrix(0, -1, 1, 0, 0, 0)');
+  assert.equal(await style(page, '[data-id="indigo"] .card-grip', 'transform', '::before'), 'matrix(0, -1, 1, 0, 0, 0)');
 
   // A tab keeps its width when it becomes active.
   const someday = await box(page, '.tab[data-list="someday"]');

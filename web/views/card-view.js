@@ -2,7 +2,6 @@
 // or the same content drawn without one, is card-body.js's.
 import { cardColors, isCardColor } from '../card-format.js';
 import { INPUT_ATTRIBUTES } from '../editor/card-editor.js';
-import { iconElement } from '../icons.js';
 import { cardRecord, register } from '../cards/records.js';
 import { cardChanged, saveCard } from '../cards/saving.js';
 import { listContainer } from './page.js';
@@ -36,7 +35,6 @@ function cardElements(id, kind, meta, titleText) {
   if (meta.collapsed === 'true') article.classList.add('collapsed');
   const head = element('div', 'card-head');
   const grip = element('span', 'card-grip', { 'aria-hidden': 'true' });
-  grip.append(iconElement('grip'));
   const title = element('div', 'card-title', {
     contenteditable: 'plaintext-only',
     ...INPUT_ATTRIBUTES,
@@ -44,7 +42,6 @@ function cardElements(id, kind, meta, titleText) {
   });
   title.textContent = titleText;
   const dot = element('button', 'color-dot', { type: 'button', 'aria-label': 'Card color' });
-  dot.append(iconElement('cross'));
   head.append(grip, title, dot);
   article.append(head, element('div', 'note-body'));
   return { article, title };

@@ -30,7 +30,7 @@
 import { readFileSync, readdirSync } from 'node:fs';
 import { mkdir, readFile, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
-import { panelWindow, startDesktop, startProgram, waitFor } from '../e2e/desktop.mjs';
+import { panelWindow, program, startDesktop, startProgram, waitFor } from '../e2e/desktop.mjs';
 import {
   family, isWebProcess, memory, memoryTable, startedAt, ticksPerSecond, wakeUpsOver,
 } from './support/processes.mjs';
@@ -362,10 +362,10 @@ async function hiddenWakeUpRun() {
   const desktop = await startDesktop();
   try {
     await seed(desktop.dataFolder, 10);
-    const app = desktop.spawn(process.env.DRIFTPOCKET_PROGRAM, []);
+    const app = desktop.spawn(program, []);
     await waitFor(async () => (await panelWindow(desktop))?.viewable, { message: 'the panel', timeout: idleTimeout });
     const { webPid: web } = await webProcessIdle(app.pid);
-    await desktop.x(process.env.DRIFTPOCKET_PROGRAM, '--hide');
+    await desktop.x(program, '--hide');
     await waitFor(async () => !(await panelWindow(desktop))?.viewable, { message: 'hidden' });
     await sleep(wakeUpSettle * 1000);
     const [host, webProcess] = await Promise.all([wakeUpsOver(app.pid, wakeUpSpan), wakeUpsOver(web, wakeUpSpan)]);

@@ -149,8 +149,38 @@ test('search matches the text a body shows, not its Markdown, and a found card g
   }
 });
 
-// Runs the page's faked clock on until the selector matches (the near-view
-// watch reports in its own time, outside the clock).
+// Ways a card comes into sight without the board scrolling; each must draw
+// it and build its editor all the same.
+const BROUGHT_INTO_SIGHT = [
+  ['the list is switched', (page) => page.click('.tab[data-list="someday"]')],
+  ['a search finds it', async (page) => {
+    await page.keyboard.press('Control+k');
+    await page.fill('#search', 'brought');
+  }],
+  ['the cards above it are deleted outside', (page) => page.evaluate(() => {
+    window.__notes = window.__notes.slice(-1);
+    window.__driftpocket.dispatch('notes-changed', null);
+  })],
+];
+
+test('a card is drawn and gets its editor however it comes into sight', async () => {
+  for (const [way, bringIntoSight] of BROUGHT_INTO_SIGHT) {
+    const far = way.includes('list') ? { ...stored('far', '# Far'), list: 'someday' } : stored('far', '# Far\n\nbrought here');
+    const page = await openPage({ host: DEFAULT_HANDLERS, notes: [...filler(60), far] });
+    try {
+      await page.waitForSelector(isLive('f0'));
+      assert.ok(await page.$(`${card('far')} .pending-body`), `${way}: not drawn before`);
+      await bringIntoSight(page);
+      await page.waitForSelector(isLive('far'));
+      assert.ok(await page.$eval(card('far'), (node) => node.getBoundingClientRect().top < innerHeight), way);
+      assert.deepEqual(page.errors, [], way);
+    } finally {
+      await page.closeAll();
+    }
+  }
+});
+
+// Runs the page's faked clock on until the selector matches.
 async function runUntil(page, selector, step = 30000) {
   for (let tries = 0; tries < 20; tries++) {
     if (await page.$(selector)) return true;

@@ -10,6 +10,7 @@ import { dom, listContainer } from './page.js';
 import { focusTitle, parkFocus } from './card-focus.js';
 import { cardMatches, isSearchOpen, searchQuery, showSearchField } from './search.js';
 import { buildCard, dismantleCard } from './card-view.js';
+import { lookAroundSoon } from './card-body.js';
 
 const SPRING_EASING = 'cubic-bezier(0.2, 0.9, 0.3, 1.08)';
 
@@ -152,6 +153,7 @@ export function refreshBoard() {
   dom.empty.textContent = text;
   const anyVisible = LISTS.some((list) => !listContainer(list).hidden && visibleIn.get(list) > 0);
   dom.empty.hidden = settingsOpen || anyVisible || !text;
+  lookAroundSoon();
 }
 
 // ---- Cards on the board -------------------------------------------------------------

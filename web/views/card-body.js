@@ -9,13 +9,11 @@ import { host } from '../host.js';
 import { isCardColor } from '../card-format.js';
 import { createCardEditor, focusEditor, isDocumentValid } from '../editor/card-editor.js';
 import { readBody, renderBody } from '../editor/static-body.js';
-import { isRegistered } from '../cards/records.js';
+import { LISTS, isRegistered } from '../cards/records.js';
 import { cardChanged, saveCard } from '../cards/saving.js';
 import { scheduleOpenTaskCount } from '../cards/open-tasks.js';
-import { cardOfElement, dom } from './page.js';
+import { cardOfElement, dom, listContainer } from './page.js';
 
-// How far beyond the visible part of the board a card counts as near.
-const NEAR_MARGIN = '800px 0px';
 const RELEASE_AFTER_MS = 20000;
 
 // A body longer than this (a pasted log, say) takes WebKit a second or more
@@ -38,7 +36,7 @@ export function setEditorHooks(given) {
 // an editor, its pending release, and the document and Markdown its editor
 // opened with (an editor released without a change hands back the Markdown
 // as it was written).
-const near = new WeakSet();
+const near = new Set();
 const drawn = new WeakSet();
 const releases = new WeakMap();
 const opened = new WeakMap();
@@ -141,7 +139,6 @@ function showDrawn(card, ...body) {
   bodyElement(card).replaceChildren(...body);
   // (removing rewrites the whole class attribute, even when absent)
   if (card.el.classList.contains('undrawn')) card.el.classList.remove('undrawn');
-  watchNear(card);
 }
 
 // Draws the card's body as its editor would, without one.
@@ -239,12 +236,11 @@ function scheduleRelease(card) {
 
 // ---- Near the view ----------------------------------------------------------------
 
-// Two watches over the board: cards within NEAR_MARGIN of the view get their
-// editor; cards within DRAW_MARGIN get their body drawn, so what scrolls in
-// already looks right.
-const DRAW_MARGIN = '3000px 0px';
-let nearView = null;
-let drawView = null;
+// Cards within DRAW_MARGIN pixels of the visible part of the board get their
+// body drawn, so what scrolls in already looks right; cards within
+// NEAR_MARGIN count as near and get their editor.
+const DRAW_MARGIN = 3000;
+const NEAR_MARGIN = 800;
 
 // Editors for cards that came near are built one a task, top first, so a
 // board opening with several in sight shows at once (drawn without editors,
@@ -261,48 +257,95 @@ function buildNearEditor() {
   if (toBuild.size) building = setTimeout(buildNearEditor, 0);
 }
 
-function nearViewChanged(entries) {
-  for (const entry of entries) {
-    const card = cardOfElement(entry.target);
-    if (!card) continue;
-    if (entry.isIntersecting) {
-      near.add(card);
-      clearTimeout(releases.get(card));
-      releases.delete(card);
-      if (!card.liveEditor) {
-        toBuild.add(card);
-        building ??= setTimeout(buildNearEditor, 0);
-      }
-    } else {
-      near.delete(card);
-      if (card.liveEditor) scheduleRelease(card);
+function comeNear(card) {
+  near.add(card);
+  clearTimeout(releases.get(card));
+  releases.delete(card);
+  if (!card.liveEditor) {
+    toBuild.add(card);
+    building ??= setTimeout(buildNearEditor, 0);
+  }
+}
+
+function leaveNear(card) {
+  near.delete(card);
+  if (card.liveEditor) scheduleRelease(card);
+}
+
+// The shown cards within `margin` of the view, top first, with their boxes.
+// Each list is one column in board order, so its first card there is found
+// by halving: a look costs a few boxes, not one per card.
+function cardsAround(view, margin) {
+  const top = view.top - margin;
+  const bottom = view.bottom + margin;
+  const found = [];
+  for (const list of LISTS) {
+    const container = listContainer(list);
+    if (container.hidden) continue;
+    const shown = [...container.children].filter((node) => !node.hidden);
+    let low = 0;
+    let high = shown.length;
+    while (low < high) {
+      const middle = (low + high) >> 1;
+      if (shown[middle].getBoundingClientRect().bottom < top) low = middle + 1;
+      else high = middle;
+    }
+    for (let index = low; index < shown.length; index++) {
+      const box = shown[index].getBoundingClientRect();
+      if (box.top > bottom) break;
+      const card = cardOfElement(shown[index]);
+      if (card) found.push({ card, box });
     }
   }
+  return found;
 }
 
-function drawViewChanged(entries) {
-  for (const entry of entries) {
-    const card = cardOfElement(entry.target);
-    if (card && entry.isIntersecting && !card.liveEditor && !drawn.has(card)) showStaticBody(card);
-  }
+// Looks where the board stands: cards that came near or left, cards to draw.
+// (Watching every card with an IntersectionObserver instead cost each of
+// thousands of cards something in every frame.)
+function lookAround() {
+  const view = dom.app.getBoundingClientRect();
+  const around = cardsAround(view, DRAW_MARGIN);
+  const isNear = ({ box }) => box.bottom >= view.top - NEAR_MARGIN && box.top <= view.bottom + NEAR_MARGIN;
+  const nowNear = new Set(around.filter(isNear).map(({ card }) => card));
+  for (const card of near) if (!nowNear.has(card)) leaveNear(card);
+  for (const card of nowNear) if (!near.has(card)) comeNear(card);
+  // Drawing changes heights; the lists' resize brings another look.
+  for (const { card } of around) drawBody(card);
 }
 
-// A card not drawn yet is only watched for coming within the drawing
-// margin, and joins the near watch once drawn: every watched card costs a
-// little in every frame, and most of a large board is never drawn.
-export function watchBody(card) {
-  drawView ??= new IntersectionObserver(drawViewChanged, { root: dom.app, rootMargin: DRAW_MARGIN });
-  drawView.observe(card.el);
+let lookRequested = 0;
+
+// Anything that may move cards into or out of the view asks for a look in
+// the next frame: the board's scrolling and resizing, the lists' size
+// changing (cards added, drawn, collapsed, typed into) and every refresh of
+// what the board shows (list switch, search, settings, cards arriving).
+export function lookAroundSoon() {
+  lookRequested ||= requestAnimationFrame(() => {
+    lookRequested = 0;
+    lookAround();
+  });
 }
 
-function watchNear(card) {
-  nearView ??= new IntersectionObserver(nearViewChanged, { root: dom.app, rootMargin: NEAR_MARGIN });
-  nearView.observe(card.el);
+let watching = false;
+
+function watchBoard() {
+  if (watching) return;
+  watching = true;
+  dom.app.addEventListener('scroll', lookAroundSoon, { passive: true });
+  const resized = new ResizeObserver(lookAroundSoon);
+  resized.observe(dom.app);
+  for (const list of LISTS) resized.observe(listContainer(list));
+}
+
+export function watchBody() {
+  watchBoard();
+  lookAroundSoon();
 }
 
 export function unwatchBody(card) {
-  nearView?.unobserve(card.el);
-  drawView?.unobserve(card.el);
+  near.delete(card);
+  toBuild.delete(card);
   clearTimeout(releases.get(card));
   releases.delete(card);
 }

@@ -114,7 +114,7 @@ export function buildCard(stored, { prepend = false, saved = true, kind } = {}) 
   attachTitleEditing(card);
   cardBuilt(card);
   register(card);
-  watchBody(card);
+  watchBody();
   return card;
 }
 

@@ -4,7 +4,7 @@
 // hooks given here.
 import { host } from './host.js';
 import { localizeKeyHints } from './keys.js';
-import { LISTS, allCards } from './cards/records.js';
+import { LISTS } from './cards/records.js';
 import { flushSaves, onSaveStateChanged, quitWhenSaved } from './cards/saving.js';
 import { listContainer } from './views/page.js';
 import { isSearchOpen } from './views/search.js';
@@ -83,7 +83,7 @@ async function start() {
   refreshBoard();
   // Only the cards in sight are drawn before the first frame; they and the
   // others near the view get their editors right after.
-  for (const card of cardsInSight(allCards())) drawBody(card);
+  for (const card of cardsInSight()) drawBody(card);
   placeTabIndicator(false);
   animateShow();
   document.body.dataset.board = 'ready';

@@ -53,7 +53,7 @@ test('a card far from the view looks the same without its editor and gets one as
   try {
     // A card in sight is drawn for the first frame and gets its editor after.
     await page.waitForSelector(isLive('f0'));
-    assert.ok(await page.$(`${card('f119')} .pending-body`), 'a card far beyond the view is not drawn yet');
+    assert.ok(await page.$(`${card('f119')}.undrawn`), 'a card far beyond the view is not drawn yet');
     assert.deepEqual(
       await page.$eval(card('f119'), (node) => [node.offsetHeight >= 120, node.querySelector('.card-title').getClientRects().length]),
       [true, 0],
@@ -169,7 +169,7 @@ test('a card is drawn and gets its editor however it comes into sight', async ()
     const page = await openPage({ host: DEFAULT_HANDLERS, notes: [...filler(60), far] });
     try {
       await page.waitForSelector(isLive('f0'));
-      assert.ok(await page.$(`${card('far')} .pending-body`), `${way}: not drawn before`);
+      assert.ok(await page.$(`${card('far')}.undrawn`), `${way}: not drawn before`);
       await bringIntoSight(page);
       await page.waitForSelector(isLive('far'));
       assert.ok(await page.$eval(card('far'), (node) => node.getBoundingClientRect().top < innerHeight), way);

@@ -121,18 +121,14 @@ function showLargeBody(card) {
   drawn.add(card);
 }
 
-// A card that has not come near the view yet: the body's Markdown as plain
-// text, and nothing inside the card is styled or laid out (the stylesheet
-// hides its contents), which is most of what a board of thousands of cards
-// would cost to show. It is drawn once it comes within the drawing margin,
-// or as soon as anything focuses it.
+// A card that has not come near the view yet: an empty body, and nothing
+// inside the card is styled or laid out (the stylesheet hides its contents),
+// which is most of what a board of thousands of cards would cost to show.
+// It is drawn once it comes within the drawing margin, or as soon as
+// anything focuses it.
 export function showPendingBody(card) {
-  if (isTooLarge(card)) {
-    showLargeBody(card);
-    return;
-  }
-  bodyElement(card).replaceChildren(markdownText(card.pendingBody));
-  card.el.classList.add('undrawn');
+  if (isTooLarge(card)) showLargeBody(card);
+  else card.el.classList.add('undrawn');
 }
 
 function showDrawn(card, ...body) {
@@ -300,13 +296,18 @@ function cardsAround(view, margin) {
   return found;
 }
 
+// Until the board first scrolls only the cards in sight count as near: a
+// board opened for a glance or a quick note builds no editor it does not show.
+let scrolled = false;
+
 // Looks where the board stands: cards that came near or left, cards to draw.
 // (Watching every card with an IntersectionObserver instead cost each of
 // thousands of cards something in every frame.)
 function lookAround() {
   const view = dom.app.getBoundingClientRect();
   const around = cardsAround(view, DRAW_MARGIN);
-  const isNear = ({ box }) => box.bottom >= view.top - NEAR_MARGIN && box.top <= view.bottom + NEAR_MARGIN;
+  const margin = scrolled ? NEAR_MARGIN : 0;
+  const isNear = ({ box }) => box.bottom >= view.top - margin && box.top <= view.bottom + margin;
   const nowNear = new Set(around.filter(isNear).map(({ card }) => card));
   for (const card of near) if (!nowNear.has(card)) leaveNear(card);
   for (const card of nowNear) if (!near.has(card)) comeNear(card);
@@ -332,7 +333,10 @@ let watching = false;
 function watchBoard() {
   if (watching) return;
   watching = true;
-  dom.app.addEventListener('scroll', lookAroundSoon, { passive: true });
+  dom.app.addEventListener('scroll', () => {
+    scrolled = true;
+    lookAroundSoon();
+  }, { passive: true });
   const resized = new ResizeObserver(lookAroundSoon);
   resized.observe(dom.app);
   for (const list of LISTS) resized.observe(listContainer(list));
@@ -364,13 +368,8 @@ export function attachStaticPress(card) {
   });
 }
 
-// The cards in sight of the board now (one layout), drawn before the first
-// frame.
-export function cardsInSight(cards) {
+// The cards in sight of the board now, drawn before the first frame.
+export function cardsInSight() {
   const view = dom.app.getBoundingClientRect();
-  return cards.filter((card) => {
-    if (isTooLarge(card)) return false;
-    const box = card.el.getBoundingClientRect();
-    return box.height > 0 && box.bottom > view.top && box.top < view.bottom;
-  });
+  return cardsAround(view, 0).map(({ card }) => card).filter((card) => !isTooLarge(card));
 }

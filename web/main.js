@@ -28,7 +28,7 @@ import { animateShow, setupShowHide } from './behaviours/panel/show-hide.js';
 function wire() {
   setCardHooks({
     editorExits,
-    cardBuilt: (card) => {
+    cardDrawn: (card) => {
       attachTitleKeys(card);
       attachCardInteractions(card);
     },

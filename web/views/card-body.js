@@ -24,9 +24,12 @@ const EDITABLE_BODY_CHARS = 128 * 1024;
 const EDITABLE_ON_REQUEST_CHARS = 1024 * 1024;
 const PREVIEW_CHARS = 8000;
 
-// Given at start-up by the behaviours: the editor's exit callbacks, what to
-// attach once a card's editor exists.
-let hooks = { editorExits: () => ({}), editorBuilt: () => {} };
+// Given at start-up by the views and behaviours: the editor's exit
+// callbacks, what to attach to a card's elements once it is first drawn
+// (until then its contents are hidden and take no events, and a board of
+// thousands of cards need not hold their listeners) and what to attach once
+// a card's editor exists.
+let hooks = { editorExits: () => ({}), cardDrawn: () => {}, editorBuilt: () => {} };
 
 export function setEditorHooks(given) {
   hooks = { ...hooks, ...given };
@@ -38,6 +41,7 @@ export function setEditorHooks(given) {
 // as it was written).
 const near = new Set();
 const drawn = new WeakSet();
+const wired = new WeakSet();
 const releases = new WeakMap();
 const opened = new WeakMap();
 
@@ -135,6 +139,10 @@ function showDrawn(card, ...body) {
   bodyElement(card).replaceChildren(...body);
   // (removing rewrites the whole class attribute, even when absent)
   if (card.el.classList.contains('undrawn')) card.el.classList.remove('undrawn');
+  if (wired.has(card)) return;
+  wired.add(card);
+  attachStaticPress(card);
+  hooks.cardDrawn(card);
 }
 
 // Draws the card's body as its editor would, without one.
@@ -356,7 +364,7 @@ export function unwatchBody(card) {
 
 // A press on a body without an editor builds it and puts the caret where
 // the press was, at once, so keys that follow land in the card.
-export function attachStaticPress(card) {
+function attachStaticPress(card) {
   bodyElement(card).addEventListener('mousedown', (event) => {
     if (card.liveEditor || event.button !== 0 || isTooLarge(card)) return;
     event.preventDefault();

@@ -6,16 +6,20 @@ import { cardRecord, register } from '../cards/records.js';
 import { cardChanged, saveCard } from '../cards/saving.js';
 import { listContainer } from './page.js';
 import { caretAtEnd } from './card-focus.js';
-import { attachStaticPress, buildEditor, setEditorHooks, showPendingBody, unwatchBody, watchBody } from './card-body.js';
+import { buildEditor, setEditorHooks, showPendingBody, unwatchBody, watchBody } from './card-body.js';
 
-// Given at start-up by the behaviours: what to attach to a new card; the
-// editor's exit callbacks (`onExitTop`, `onExitBottom`) and what to attach
-// once its editor exists go on to the card bodies.
-let cardBuilt = () => {};
-
-export function setCardHooks({ cardBuilt: built, ...editorHooks }) {
-  if (built) cardBuilt = built;
-  setEditorHooks(editorHooks);
+// Given at start-up by the behaviours: what to attach to a card once it is
+// drawn, after its title editing; the editor's exit callbacks (`onExitTop`,
+// `onExitBottom`) and what to attach once its editor exists go on to the
+// card bodies.
+export function setCardHooks({ cardDrawn = () => {}, ...editorHooks }) {
+  setEditorHooks({
+    ...editorHooks,
+    cardDrawn: (card) => {
+      attachTitleEditing(card);
+      cardDrawn(card);
+    },
+  });
 }
 
 // ---- Elements ---------------------------------------------------------------
@@ -122,9 +126,6 @@ export function buildCard(stored, { prepend = false, saved = true, kind } = {}) 
   card.title = title;
   Object.defineProperty(card, 'editor', { enumerable: true, get: () => buildEditor(card) });
   showPendingBody(card);
-  attachStaticPress(card);
-  attachTitleEditing(card);
-  cardBuilt(card);
   register(card);
   watchBody();
   return card;

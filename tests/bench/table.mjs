@@ -16,7 +16,8 @@
 // Figures, per board of N cards in the open list:
 //   process start → first paint, and → board ready; total PSS after start;
 //   web-process CPU from start until idle (all the work the board does in
-//   idle time), and its RSS and anonymous memory then;
+//   idle time), and its RSS and anonymous memory then; the CPU the editors
+//   of the cards in sight take once the pointer comes over the panel;
 //   real X key presses (xdotool) into the first card: from the press to the
 //   end of the frame that shows it;
 // and once: script time per keystroke in a card of 1, 200 and 400 rows,
@@ -30,7 +31,7 @@
 import { readFileSync, readdirSync } from 'node:fs';
 import { mkdir, readFile, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
-import { panelWindow, program, startDesktop, startProgram, waitFor } from '../e2e/desktop.mjs';
+import { panelWindow, pointerOverPanel, program, startDesktop, startProgram, waitFor } from '../e2e/desktop.mjs';
 import {
   family, isWebProcess, memory, memoryTable, startedAt, ticksPerSecond, wakeUpsOver,
 } from './support/processes.mjs';
@@ -208,10 +209,18 @@ async function boardRun(count) {
     const afterStart = await memoryTable(app.pid);
     const idle = await webProcessIdle(app.pid);
     const web = idle.webPid ? await memory(idle.webPid) : {};
+    // Then the user comes over the panel: the cards in sight get editors.
+    await pointerOverPanel(desktop);
+    await waitFor(
+      () => app.driver.executeScript(`return Boolean(document.querySelector('.list:not([hidden]) .card .ProseMirror[contenteditable="true"]'))`),
+      { message: 'an editor in sight', timeout: 60000 },
+    );
+    const arrived = await webProcessIdle(app.pid);
     const keys = await keyToPaint(desktop, app.driver);
     return {
       firstPaint: started.firstPaint, ready, pss: afterStart.total.pss,
-      webCpuSeconds: idle.cpuSeconds, idle: idle.idle, webRss: web.rss, webAnonymous: web.anonymous,
+      webCpuSeconds: idle.cpuSeconds, arrivalCpuSeconds: arrived.cpuSeconds - idle.cpuSeconds,
+      idle: idle.idle, webRss: web.rss, webAnonymous: web.anonymous,
       keyFromPress: keys?.fromPress, keyFromKeydown: keys?.fromKeydown,
     };
   } finally {
@@ -231,6 +240,7 @@ async function keystrokeScriptRun() {
     app = await startProgram(desktop);
     await app.driver.manage().setTimeouts({ script: 600000 });
     await readyTime(app.driver);
+    await pointerOverPanel(desktop);
     // Types twenty characters at the end of the first row of the editable
     // element the given expression finds; answers the median time of one.
     const typeInto = (find) => `
@@ -446,6 +456,7 @@ for (const count of parts.has('boards') ? boards : []) {
     `| Board ready, ${count} cards | ${ms(board(count, (r) => r.ready))} | first paint ${ms(board(count, (r) => r.firstPaint))} |`,
     `| Web process when idle, ${count} cards | ${mb(board(count, (r) => r.webRss))} MB RSS, ${mb(board(count, (r) => r.webAnonymous))} MB anonymous | ${ratio(board(count, (r) => r.webAnonymous), base)} the ${boards.includes(50) ? 50 : smallest}-card figure; floor ${mb(floor.webAnonymous)} MB |`,
     `| Web-process CPU from start until idle, ${count} cards | ${board(count, (r) => r.webCpuSeconds).toFixed(1)} s${idle} | floor ${floor.webCpuSeconds.toFixed(1)} s |`,
+    `| Then the pointer comes over the panel: the editors of the cards in sight, ${count} cards | ${board(count, (r) => r.arrivalCpuSeconds).toFixed(2)} s more CPU | |`,
     `| Keystroke to paint, ${count} cards (real keys) | ${ms(board(count, (r) => r.keyFromPress))} from the press, ${ms(board(count, (r) => r.keyFromKeydown))} from keydown | ${ms(board(count, (r) => r.keyFromKeydown) - board(smallest, (r) => r.keyFromKeydown))} more than ${smallest} cards, from keydown |`,
   );
 }

@@ -332,6 +332,18 @@ export async function activatePanel(desktop) {
   await desktop.x('xdotool', 'windowactivate', '--sync', panel.id);
 }
 
+// The user's pointer comes over the panel (the board builds card editors only
+// once the user is there): a real motion, so the page sees a pointer move.
+// The page must be listening, so the board is ready by then.
+export async function pointerOverPanel(desktop) {
+  const panel = await waitFor(async () => {
+    const window = await panelWindow(desktop);
+    return window?.viewable && window;
+  }, { message: 'the panel shown' });
+  await desktop.x('xdotool', 'mousemove', '--sync', panel.x + panel.width / 2, panel.y + 200);
+  await desktop.x('xdotool', 'mousemove', '--sync', panel.x + panel.width / 2 + 4, panel.y + 204);
+}
+
 export const viewable = async (desktop) => Boolean((await panelWindow(desktop))?.viewable);
 
 export async function waitViewable(desktop, wanted, message) {

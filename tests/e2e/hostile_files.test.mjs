@@ -5,7 +5,7 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdir, stat, truncate, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
-import { alive, descendantNamed, startDesktop, startProgram, waitFor } from './desktop.mjs';
+import { alive, descendantNamed, pointerOverPanel, startDesktop, startProgram, waitFor } from './desktop.mjs';
 import { openedSoFar, recordOpens } from './support/opener.mjs';
 
 const TERABYTE = 2 ** 40;
@@ -86,6 +86,8 @@ describe('a large card in the real engine', () => {
       await mkdir(today, { recursive: true });
       await writeFile(join(today, 'large-card.md'), body);
       app = await startProgram(desktop);
+      await waitFor(() => app.driver.executeScript(`return document.body.dataset.board === 'ready'`), { message: 'the board' });
+      await pointerOverPanel(desktop);
       return await waitFor(
         () => app.driver.executeScript(`
           const live = document.querySelector('.card .ProseMirror[contenteditable="true"]');

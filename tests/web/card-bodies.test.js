@@ -149,6 +149,40 @@ test('search matches the text a body shows, not its Markdown, and a found card g
   }
 });
 
+// What brings the user into the board; until then no card gets an editor.
+const ARRIVALS = [
+  ['the pointer moves over it', (page) => page.mouse.move(200, 300)],
+  ['a key', (page) => page.keyboard.press('Shift')],
+  ['the wheel', async (page) => {
+    await page.mouse.wheel(0, 40);
+  }],
+];
+
+test('cards in sight get their editors once the user is in the board, not before', async () => {
+  for (const [way, arrive] of ARRIVALS) {
+    const page = await openPage({ host: DEFAULT_HANDLERS, notes: filler(60), arrive: false });
+    try {
+      await page.waitForSelector(`${card('f0')} .note-static`);
+      // Several frames and tasks later there is still none.
+      await page.evaluate(() => new Promise((resolve) => {
+        let frames = 10;
+        const next = () => (--frames ? requestAnimationFrame(next) : setTimeout(resolve, 50));
+        requestAnimationFrame(next);
+      }));
+      assert.equal(await page.$('.ProseMirror[contenteditable="true"]'), null, `${way}: no editor before`);
+      await arrive(page);
+      await page.waitForSelector(isLive('f0'));
+      // Only the cards in sight, until the board scrolls.
+      const live = await page.$$eval('.ProseMirror[contenteditable="true"]', (all) =>
+        all.map((node) => node.closest('article').getBoundingClientRect().top < innerHeight));
+      assert.ok(live.every(Boolean), `${way}: only cards in sight`);
+      assert.deepEqual(page.errors, [], way);
+    } finally {
+      await page.closeAll();
+    }
+  }
+});
+
 // Ways a card comes into sight without the board scrolling; each must draw
 // it and build its editor all the same.
 const BROUGHT_INTO_SIGHT = [

@@ -304,8 +304,13 @@ function cardsAround(view, margin) {
   return found;
 }
 
-// Until the board first scrolls only the cards in sight count as near: a
-// board opened for a glance or a quick note builds no editor it does not show.
+// Editors are for the user's hands: until the user is in the board (the
+// pointer moved over it, a key, a scroll) no card counts as near, so the
+// board's first frames and its entry run without the builds in between, and
+// a board only glanced at builds none. Anything that needs an editor at
+// once (a press, keys, focus) builds it on the spot. Until the board first
+// scrolls, only the cards in sight count as near.
+let userHere = false;
 let scrolled = false;
 
 // Looks where the board stands: cards that came near or left, cards to draw.
@@ -316,7 +321,7 @@ function lookAround() {
   const around = cardsAround(view, DRAW_MARGIN);
   const margin = scrolled ? NEAR_MARGIN : 0;
   const isNear = ({ box }) => box.bottom >= view.top - margin && box.top <= view.bottom + margin;
-  const nowNear = new Set(around.filter(isNear).map(({ card }) => card));
+  const nowNear = new Set(userHere ? around.filter(isNear).map(({ card }) => card) : []);
   for (const card of near) if (!nowNear.has(card)) leaveNear(card);
   for (const card of nowNear) if (!near.has(card)) comeNear(card);
   // Drawing changes heights; the lists' resize brings another look.
@@ -341,9 +346,18 @@ let watching = false;
 function watchBoard() {
   if (watching) return;
   watching = true;
+  const arrival = new AbortController();
+  const userArrives = () => {
+    userHere = true;
+    arrival.abort();
+    lookAroundSoon();
+  };
+  for (const type of ['pointermove', 'pointerdown', 'keydown', 'wheel']) {
+    document.addEventListener(type, userArrives, { capture: true, passive: true, signal: arrival.signal });
+  }
   dom.app.addEventListener('scroll', () => {
     scrolled = true;
-    lookAroundSoon();
+    userArrives();
   }, { passive: true });
   const resized = new ResizeObserver(lookAroundSoon);
   resized.observe(dom.app);

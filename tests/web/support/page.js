@@ -88,11 +88,22 @@ export const DEFAULT_HANDLERS = `{
   save_note: () => 1,
 }`;
 
+// The user comes to the board: the pointer moves over the page (cards get
+// their editors only once the user is there) and the cards in sight have
+// theirs.
+export async function arriveInBoard(page) {
+  await page.mouse.move(1, 1);
+  await page.waitForFunction(() =>
+    [...document.querySelectorAll('#cards .list:not([hidden]) > article.card:not([hidden]) .note-static:not(.pending-body)')]
+      .every((body) => body.getBoundingClientRect().top >= innerHeight || body.getBoundingClientRect().bottom <= 0));
+}
+
 // Opens the page in a fresh context. options.host: handler table source
 // (turns host mode on); options.notes: stored cards; options.storage: more
 // localStorage keys; options.init: extra script run before the page;
-// options.harness: open the wrapper harness instead of the board.
-export async function openPage({ host, notes, init, storage, harness } = {}) {
+// options.harness: open the wrapper harness instead of the board;
+// options.arrive: false leaves the user away from the board.
+export async function openPage({ host, notes, init, storage, harness, arrive = true } = {}) {
   const { browser, url } = await startBrowser();
   const context = await browser.newContext({ viewport: { width: 420, height: 900 } });
   // A condition that has not come true within seconds will not come at all.
@@ -121,6 +132,7 @@ export async function openPage({ host, notes, init, storage, harness } = {}) {
   } else {
     await page.goto(url);
     await page.waitForSelector('body[data-board="ready"]');
+    if (arrive) await arriveInBoard(page);
   }
   page.errors = errors;
   page.closeAll = () => context.close();

@@ -35,6 +35,7 @@ import { RowSelection } from './row-selection.js';
 import { RowCommands } from './row-commands.js';
 import { CurrentRow } from './current-row.js';
 import { SelectionMarker } from './selection-marker.js';
+import { TypedText } from './typed-text.js';
 import { handlePaste } from './paste.js';
 import { cardKeyHandler } from './keys.js';
 
@@ -97,6 +98,7 @@ export function extensionsFor(kind, reread, source = null) {
     RowCommands,
     CurrentRow,
     SelectionMarker,
+    TypedText,
     // Each editor gets its own tokenizer set; a shared one grows with every card.
     CardMarkdown.configure({ marked: cardMarked(), source }),
   ];

@@ -7,7 +7,8 @@
 //     node tests/bench/table.mjs
 //   env: RUNS (default 3), CARDS (boards to start, default "10,50,300,1000";
 //        add 3000 for the largest board), IDLE_TIMEOUT (s, default 180),
-//        KEYS (real key presses per board, default 12), STORE_CARDS (cards in
+//        KEYS (real key presses per board, default 12), KEYSTROKES (typed
+//        characters per card in the script-time part, default 100), STORE_CARDS (cards in
 //        the folder for save_note and list_notes, default 10000),
 //        PARTS (default "boards,keystroke,store,wakeups,large": which of the runs
 //        below to make; the floor always runs), JSON=path (also writes every
@@ -21,7 +22,7 @@
 //   end of the frame that shows it;
 // and once: script time per keystroke in a card of 1, 200 and 400 rows,
 // beside the same in a plain editable list of as many rows (the engine's
-// own editing);
+// own editing), each a trimmed mean over KEYSTROKES typed characters;
 // save_note of a 1 KiB card and list_notes (with the page receiving the
 // answer) with 10 and STORE_CARDS cards in the folder, against reading the
 // same files plainly; wake-ups a second of the hidden, idle host and of its
@@ -39,6 +40,8 @@ const runs = Number(process.env.RUNS ?? 3);
 const boards = (process.env.CARDS ?? '10,50,300,1000').split(',').map(Number);
 const idleTimeout = Number(process.env.IDLE_TIMEOUT ?? 180) * 1000;
 const keyPresses = Number(process.env.KEYS ?? 12);
+const keystrokeRounds = 4;
+const keystrokesPerRound = Number(process.env.KEYSTROKES ?? 100) / keystrokeRounds;
 const storeCards = Number(process.env.STORE_CARDS ?? 10000);
 const parts = new Set((process.env.PARTS ?? 'boards,keystroke,store,wakeups,large').split(','));
 const wakeUpSettle = 20;
@@ -48,6 +51,13 @@ const floorProgram = process.env.DRIFTPOCKET_FLOOR;
 if (!floorProgram) throw new Error('DRIFTPOCKET_FLOOR names the floor program (out/dev/tests/webkit_floor)');
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+// The mean of the middle three fifths: whole-millisecond readings average
+// out, a stray pause of the machine does not count.
+const trimmedMean = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const middle = sorted.slice(Math.floor(sorted.length / 5), Math.ceil((sorted.length * 4) / 5));
+  return middle.reduce((sum, value) => sum + value, 0) / middle.length;
+};
 const median = (values) => {
   const sorted = values.filter((v) => typeof v === 'number' && !Number.isNaN(v)).sort((a, b) => a - b);
   return sorted.length ? sorted[sorted.length >> 1] : NaN;
@@ -221,7 +231,11 @@ async function boardRun(count) {
 }
 
 // Script time of one typed character in cards of 1, 200 and 400 rows:
-// the page's own work up to the layout of the change.
+// the page's own work up to the layout of the change, beside the engine's
+// own editing of a plain editable list of as many rows in the same page.
+// WebKit rounds performance.now() to whole milliseconds, so each figure is
+// a trimmed mean of many keystrokes, taken in rounds that alternate the
+// card and the plain list so that both see the same load.
 async function keystrokeScriptRun() {
   const desktop = await startDesktop();
   let app;
@@ -231,8 +245,8 @@ async function keystrokeScriptRun() {
     app = await startProgram(desktop);
     await app.driver.manage().setTimeouts({ script: 600000 });
     await readyTime(app.driver);
-    // Types twenty characters at the end of the first row of the editable
-    // element the given expression finds; answers the median time of one.
+    // Types KEYSTROKES characters at the end of the first row of the
+    // editable element the given expression finds; answers each one's time.
     const typeInto = (find) => `
       const done = arguments[arguments.length - 1];
       (async () => {
@@ -243,8 +257,9 @@ async function keystrokeScriptRun() {
         range.collapse(false);
         getSelection().removeAllRanges();
         getSelection().addRange(range);
+        await new Promise((resolve) => requestAnimationFrame(resolve));
         const times = [];
-        for (let k = 0; k < 20; k++) {
+        for (let k = 0; k < ${keystrokesPerRound}; k++) {
           const start = performance.now();
           document.execCommand('insertText', false, 'x');
           await Promise.resolve();
@@ -252,30 +267,39 @@ async function keystrokeScriptRun() {
           times.push(performance.now() - start);
           await new Promise((resolve) => requestAnimationFrame(resolve));
         }
-        times.sort((a, b) => a - b);
-        done(times[times.length >> 1]);
+        done(times);
       })();`;
     const result = { floor: {} };
     for (const [i, rows] of sizes.entries()) {
-      result[rows] = await app.driver.executeAsyncScript(typeInto(`async () => {
-        const card = document.querySelector('[data-id="card-0000${i}"]');
-        // A card out of sight has no editor until it comes near the view.
-        card.scrollIntoView();
-        const live = '.ProseMirror[contenteditable="true"]';
-        while (!card.querySelector(live)) await new Promise((resolve) => requestAnimationFrame(resolve));
-        return card.querySelector(live);
-      }`));
-      // The engine's own editing, in the same page: a plain editable list
-      // of as many rows, with no editor behind it.
-      result.floor[rows] = await app.driver.executeAsyncScript(typeInto(`async () => {
-        document.querySelector('.plain-editable')?.remove();
-        const plain = document.createElement('div');
-        plain.className = 'plain-editable';
-        plain.contentEditable = 'true';
-        plain.innerHTML = '<ul>' + '<li><p>row number with some words</p></li>'.repeat(${rows}) + '</ul>';
-        document.body.prepend(plain);
-        return plain;
-      }`));
+      const card = [];
+      const plain = [];
+      for (let round = 0; round < keystrokeRounds; round++) {
+        card.push(...await app.driver.executeAsyncScript(typeInto(`async () => {
+          const card = document.querySelector('[data-id="card-0000${i}"]');
+          // A card out of sight has no editor until it comes near the view.
+          card.scrollIntoView();
+          const live = '.ProseMirror[contenteditable="true"]';
+          while (!card.querySelector(live)) await new Promise((resolve) => requestAnimationFrame(resolve));
+          return card.querySelector(live);
+        }`)));
+        // The engine's own editing, in the same page: a plain editable list
+        // of as many rows, with no editor behind it.
+        plain.push(...await app.driver.executeAsyncScript(typeInto(`async () => {
+          let plain = document.querySelector('.plain-editable');
+          if (plain?.dataset.rows !== '${rows}') {
+            plain?.remove();
+            plain = document.createElement('div');
+            plain.className = 'plain-editable';
+            plain.dataset.rows = '${rows}';
+            plain.contentEditable = 'true';
+            plain.innerHTML = '<ul>' + '<li><p>row number with some words</p></li>'.repeat(${rows}) + '</ul>';
+            document.body.prepend(plain);
+          }
+          return plain;
+        }`)));
+      }
+      result[rows] = trimmedMean(card);
+      result.floor[rows] = trimmedMean(plain);
     }
     return result;
   } finally {

@@ -127,6 +127,9 @@ export function createCardEditor(element, kind, body, callbacks) {
     // A Markdown body is read by the Markdown extension itself.
     content: blankTasks ? EMPTY_TASK_DOCUMENT : '',
     enableInputRules: ['bold', 'italic'],
+    // Nothing listens for the kit's delete events; their watcher reads the
+    // steps of every change again in a timer after each keystroke.
+    enableCoreExtensions: { delete: false },
     editorProps: {
       attributes: INPUT_ATTRIBUTES,
       handlePaste: (view, event) => handlePaste(view, event, kind),

@@ -8,6 +8,9 @@ import { Plugin, PluginKey, TextSelection } from '@tiptap/pm/state';
 
 const key = new PluginKey('typedText');
 
+// The text the engine typed in this transaction, or undefined.
+export const typedText = (tr) => tr.getMeta(key);
+
 // Whether the editor reads this text back from what the engine typed: it
 // types a character itself, and asks the same handlers first, only while the
 // selection is anything but a text selection inside one text block.
@@ -26,12 +29,12 @@ export const TypedText = Extension.create({
         state: {
           init: () => false,
           // Transactions appended to a typed one (an autolink, say) keep its mark.
-          apply: (tr, typed) => tr.getMeta(key) ?? (tr.getMeta('appendedTransaction') ? typed : false),
+          apply: (tr, typed) => typedText(tr) !== undefined || (tr.getMeta('appendedTransaction') ? typed : false),
         },
         props: {
-          handleTextInput(view, _from, _to, _text, typeText) {
+          handleTextInput(view, _from, _to, text, typeText) {
             if (!engineTypes(view.state)) return false;
-            view.dispatch(typeText().setMeta(key, true));
+            view.dispatch(typeText().setMeta(key, text));
             return true;
           },
           handleScrollToSelection: (view) => key.getState(view.state),

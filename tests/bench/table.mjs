@@ -22,7 +22,8 @@
 //   end of the frame that shows it;
 // and once: script time per keystroke in a card of 1, 200 and 400 rows,
 // beside the same in a plain editable list of as many rows (the engine's
-// own editing), each a trimmed mean over KEYSTROKES typed characters;
+// own editing), each a trimmed mean over KEYSTROKES typed characters, and
+// the web process's main-thread CPU time per keystroke and its frame;
 // save_note of a 1 KiB card and list_notes (with the page receiving the
 // answer) with 10 and STORE_CARDS cards in the folder, against reading the
 // same files plainly; wake-ups a second of the hidden, idle host and of its
@@ -33,7 +34,7 @@ import { mkdir, readFile, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { panelWindow, program, startDesktop, startProgram, waitFor } from '../e2e/desktop.mjs';
 import {
-  family, isWebProcess, memory, memoryTable, startedAt, ticksPerSecond, wakeUpsOver,
+  family, isWebProcess, mainThreadCpuMs, memory, memoryTable, startedAt, ticksPerSecond, wakeUpsOver,
 } from './support/processes.mjs';
 
 const runs = Number(process.env.RUNS ?? 3);
@@ -235,7 +236,9 @@ async function boardRun(count) {
 // own editing of a plain editable list of as many rows in the same page.
 // WebKit rounds performance.now() to whole milliseconds, so each figure is
 // a trimmed mean of many keystrokes, taken in rounds that alternate the
-// card and the plain list so that both see the same load.
+// card and the plain list so that both see the same load. Beside it, the
+// CPU time the web process's main thread spends on one keystroke, its
+// frame included: what other programs on the machine take does not count.
 async function keystrokeScriptRun() {
   const desktop = await startDesktop();
   let app;
@@ -245,46 +248,60 @@ async function keystrokeScriptRun() {
     app = await startProgram(desktop);
     await app.driver.manage().setTimeouts({ script: 600000 });
     await readyTime(app.driver);
-    // Types KEYSTROKES characters at the end of the first row of the
-    // editable element the given expression finds; answers each one's time.
-    const typeInto = (find) => `
-      const done = arguments[arguments.length - 1];
-      (async () => {
-        const editor = await (${find})();
-        editor.focus();
-        const range = document.createRange();
-        range.selectNodeContents(editor.querySelector('li p') ?? editor);
-        range.collapse(false);
-        getSelection().removeAllRanges();
-        getSelection().addRange(range);
-        await new Promise((resolve) => requestAnimationFrame(resolve));
-        const times = [];
-        for (let k = 0; k < ${keystrokesPerRound}; k++) {
-          const start = performance.now();
-          document.execCommand('insertText', false, 'x');
-          await Promise.resolve();
-          void document.body.offsetHeight;
-          times.push(performance.now() - start);
+    const web = (await family(app.pid)).find(isWebProcess).pid;
+    // Types KEYSTROKES / 4 characters at the end of the first row of the
+    // editable element the given expression finds, a frame after each;
+    // answers each one's script time, and the main thread's CPU time of the
+    // whole round.
+    const typeInto = async (find) => {
+      const script = `
+        const [prepare, done] = [arguments[0], arguments[arguments.length - 1]];
+        (async () => {
+          const editor = await (${find})();
+          editor.focus();
+          const range = document.createRange();
+          range.selectNodeContents(editor.querySelector('li p') ?? editor);
+          range.collapse(false);
+          getSelection().removeAllRanges();
+          getSelection().addRange(range);
           await new Promise((resolve) => requestAnimationFrame(resolve));
-        }
-        done(times);
-      })();`;
-    const result = { floor: {} };
+          if (prepare) return done();
+          const times = [];
+          for (let k = 0; k < ${keystrokesPerRound}; k++) {
+            const start = performance.now();
+            document.execCommand('insertText', false, 'x');
+            await Promise.resolve();
+            void document.body.offsetHeight;
+            times.push(performance.now() - start);
+            await new Promise((resolve) => requestAnimationFrame(resolve));
+          }
+          done(times);
+        })();`;
+      await app.driver.executeAsyncScript(script, true);
+      const before = await mainThreadCpuMs(web);
+      const times = await app.driver.executeAsyncScript(script, false);
+      return { times, cpu: (await mainThreadCpuMs(web)) - before };
+    };
+    const result = { floor: {}, cpu: {}, floorCpu: {} };
     for (const [i, rows] of sizes.entries()) {
-      const card = [];
-      const plain = [];
+      const card = { times: [], cpu: 0 };
+      const plain = { times: [], cpu: 0 };
+      const add = (into, { times, cpu }) => {
+        into.times.push(...times);
+        into.cpu += cpu;
+      };
       for (let round = 0; round < keystrokeRounds; round++) {
-        card.push(...await app.driver.executeAsyncScript(typeInto(`async () => {
+        add(card, await typeInto(`async () => {
           const card = document.querySelector('[data-id="card-0000${i}"]');
           // A card out of sight has no editor until it comes near the view.
           card.scrollIntoView();
           const live = '.ProseMirror[contenteditable="true"]';
           while (!card.querySelector(live)) await new Promise((resolve) => requestAnimationFrame(resolve));
           return card.querySelector(live);
-        }`)));
+        }`));
         // The engine's own editing, in the same page: a plain editable list
         // of as many rows, with no editor behind it.
-        plain.push(...await app.driver.executeAsyncScript(typeInto(`async () => {
+        add(plain, await typeInto(`async () => {
           let plain = document.querySelector('.plain-editable');
           if (plain?.dataset.rows !== '${rows}') {
             plain?.remove();
@@ -296,10 +313,12 @@ async function keystrokeScriptRun() {
             document.body.prepend(plain);
           }
           return plain;
-        }`)));
+        }`));
       }
-      result[rows] = trimmedMean(card);
-      result.floor[rows] = trimmedMean(plain);
+      result[rows] = trimmedMean(card.times);
+      result.floor[rows] = trimmedMean(plain.times);
+      result.cpu[rows] = card.cpu / card.times.length;
+      result.floorCpu[rows] = plain.cpu / plain.times.length;
     }
     return result;
   } finally {
@@ -474,7 +493,10 @@ for (const count of parts.has('boards') ? boards : []) {
   );
 }
 for (const rows of parts.has('keystroke') ? [1, 200, 400] : [])
-  lines.push(`| Script time per keystroke, card of ${rows} rows | ${of(all.keystroke, (r) => r[rows]).toFixed(1)} ms | a plain editable list of as many rows: ${of(all.keystroke, (r) => r.floor[rows]).toFixed(1)} ms |`);
+  lines.push(
+    `| Script time per keystroke, card of ${rows} rows | ${of(all.keystroke, (r) => r[rows]).toFixed(1)} ms | a plain editable list of as many rows: ${of(all.keystroke, (r) => r.floor[rows]).toFixed(1)} ms |`,
+    `| Web-process main-thread CPU per keystroke and its frame, card of ${rows} rows | ${of(all.keystroke, (r) => r.cpu[rows]).toFixed(1)} ms | the plain list: ${of(all.keystroke, (r) => r.floorCpu[rows]).toFixed(1)} ms |`,
+  );
 const store = (size, pick) => of(all.store, (r) => pick(r[size]));
 if (parts.has('store')) lines.push(
   `| save_note of 1 KiB, 10 / ${storeCards} cards | ${store('small', (s) => s.save).toFixed(2)} / ${store('large', (s) => s.save).toFixed(2)} ms | bridge round trip ${store('small', (s) => s.bridge).toFixed(2)} ms |`,

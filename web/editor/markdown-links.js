@@ -30,10 +30,12 @@ const writtenForm = (raw) => {
 
 // Autolinking looks at the word before a blank, and at blanks typed after a
 // link; a typed character that is no blank can do neither, and is not
-// worth reading every change of the transaction again for.
+// worth reading every change of the transaction again for. Blanks as the
+// autolinker counts them: control characters, spaces and separators.
+const BLANK = /[\0- \u00a0\u1680\u180e\u2000-\u2029\u205f\u3000]/;
 const typedNoBlank = (tr) => {
   const text = typedText(tr);
-  return text !== undefined && !/\s/.test(text);
+  return text !== undefined && !BLANK.test(text);
 };
 
 function skippingTypedWords(plugin) {

@@ -7,7 +7,8 @@
 //     node tests/bench/table.mjs
 //   env: RUNS (default 3), CARDS (boards to start, default "10,50,300,1000";
 //        add 3000 for the largest board), IDLE_TIMEOUT (s, default 180),
-//        KEYS (real key presses per board, default 12), STORE_CARDS (cards in
+//        KEYS (real key presses per board, default 12), KEYSTROKES (typed
+//        characters per card in the script-time part, default 100), STORE_CARDS (cards in
 //        the folder for save_note and list_notes, default 10000),
 //        PARTS (default "boards,keystroke,store,wakeups,large": which of the runs
 //        below to make; the floor always runs), JSON=path (also writes every
@@ -22,7 +23,8 @@
 //   end of the frame that shows it;
 // and once: script time per keystroke in a card of 1, 200 and 400 rows,
 // beside the same in a plain editable list of as many rows (the engine's
-// own editing);
+// own editing), each a trimmed mean over KEYSTROKES typed characters, and
+// the web process's main-thread CPU time per keystroke and its frame;
 // save_note of a 1 KiB card and list_notes (with the page receiving the
 // answer) with 10 and STORE_CARDS cards in the folder, against reading the
 // same files plainly; wake-ups a second of the hidden, idle host and of its
@@ -33,13 +35,15 @@ import { mkdir, readFile, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { panelWindow, pointerOverPanel, program, startDesktop, startProgram, waitFor } from '../e2e/desktop.mjs';
 import {
-  family, isWebProcess, memory, memoryTable, startedAt, ticksPerSecond, wakeUpsOver,
+  family, isWebProcess, mainThreadCpuMs, memory, memoryTable, startedAt, ticksPerSecond, wakeUpsOver,
 } from './support/processes.mjs';
 
 const runs = Number(process.env.RUNS ?? 3);
 const boards = (process.env.CARDS ?? '10,50,300,1000').split(',').map(Number);
 const idleTimeout = Number(process.env.IDLE_TIMEOUT ?? 180) * 1000;
 const keyPresses = Number(process.env.KEYS ?? 12);
+const keystrokeRounds = 4;
+const keystrokesPerRound = Number(process.env.KEYSTROKES ?? 100) / keystrokeRounds;
 const storeCards = Number(process.env.STORE_CARDS ?? 10000);
 const parts = new Set((process.env.PARTS ?? 'boards,keystroke,store,wakeups,large').split(','));
 const wakeUpSettle = 20;
@@ -49,6 +53,13 @@ const floorProgram = process.env.DRIFTPOCKET_FLOOR;
 if (!floorProgram) throw new Error('DRIFTPOCKET_FLOOR names the floor program (out/dev/tests/webkit_floor)');
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+// The mean of the middle three fifths: whole-millisecond readings average
+// out, a stray pause of the machine does not count.
+const trimmedMean = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const middle = sorted.slice(Math.floor(sorted.length / 5), Math.ceil((sorted.length * 4) / 5));
+  return middle.reduce((sum, value) => sum + value, 0) / middle.length;
+};
 const median = (values) => {
   const sorted = values.filter((v) => typeof v === 'number' && !Number.isNaN(v)).sort((a, b) => a - b);
   return sorted.length ? sorted[sorted.length >> 1] : NaN;
@@ -230,7 +241,13 @@ async function boardRun(count) {
 }
 
 // Script time of one typed character in cards of 1, 200 and 400 rows:
-// the page's own work up to the layout of the change.
+// the page's own work up to the layout of the change, beside the engine's
+// own editing of a plain editable list of as many rows in the same page.
+// WebKit rounds performance.now() to whole milliseconds, so each figure is
+// a trimmed mean of many keystrokes, taken in rounds that alternate the
+// card and the plain list so that both see the same load. Beside it, the
+// CPU time the web process's main thread spends on one keystroke, its
+// frame included: what other programs on the machine take does not count.
 async function keystrokeScriptRun() {
   const desktop = await startDesktop();
   let app;
@@ -241,51 +258,77 @@ async function keystrokeScriptRun() {
     await app.driver.manage().setTimeouts({ script: 600000 });
     await readyTime(app.driver);
     await pointerOverPanel(desktop);
-    // Types twenty characters at the end of the first row of the editable
-    // element the given expression finds; answers the median time of one.
-    const typeInto = (find) => `
-      const done = arguments[arguments.length - 1];
-      (async () => {
-        const editor = await (${find})();
-        editor.focus();
-        const range = document.createRange();
-        range.selectNodeContents(editor.querySelector('li p') ?? editor);
-        range.collapse(false);
-        getSelection().removeAllRanges();
-        getSelection().addRange(range);
-        const times = [];
-        for (let k = 0; k < 20; k++) {
-          const start = performance.now();
-          document.execCommand('insertText', false, 'x');
-          await Promise.resolve();
-          void document.body.offsetHeight;
-          times.push(performance.now() - start);
+    const web = (await family(app.pid)).find(isWebProcess).pid;
+    // Types KEYSTROKES / 4 characters at the end of the first row of the
+    // editable element the given expression finds, a frame after each;
+    // answers each one's script time, and the main thread's CPU time of the
+    // whole round.
+    const typeInto = async (find) => {
+      const script = `
+        const [prepare, done] = [arguments[0], arguments[arguments.length - 1]];
+        (async () => {
+          const editor = await (${find})();
+          editor.focus();
+          const range = document.createRange();
+          range.selectNodeContents(editor.querySelector('li p') ?? editor);
+          range.collapse(false);
+          getSelection().removeAllRanges();
+          getSelection().addRange(range);
           await new Promise((resolve) => requestAnimationFrame(resolve));
-        }
-        times.sort((a, b) => a - b);
-        done(times[times.length >> 1]);
-      })();`;
-    const result = { floor: {} };
+          if (prepare) return done();
+          const times = [];
+          for (let k = 0; k < ${keystrokesPerRound}; k++) {
+            const start = performance.now();
+            document.execCommand('insertText', false, 'x');
+            await Promise.resolve();
+            void document.body.offsetHeight;
+            times.push(performance.now() - start);
+            await new Promise((resolve) => requestAnimationFrame(resolve));
+          }
+          done(times);
+        })();`;
+      await app.driver.executeAsyncScript(script, true);
+      const before = await mainThreadCpuMs(web);
+      const times = await app.driver.executeAsyncScript(script, false);
+      return { times, cpu: (await mainThreadCpuMs(web)) - before };
+    };
+    const result = { floor: {}, cpu: {}, floorCpu: {} };
     for (const [i, rows] of sizes.entries()) {
-      result[rows] = await app.driver.executeAsyncScript(typeInto(`async () => {
-        const card = document.querySelector('[data-id="card-0000${i}"]');
-        // A card out of sight has no editor until it comes near the view.
-        card.scrollIntoView();
-        const live = '.ProseMirror[contenteditable="true"]';
-        while (!card.querySelector(live)) await new Promise((resolve) => requestAnimationFrame(resolve));
-        return card.querySelector(live);
-      }`));
-      // The engine's own editing, in the same page: a plain editable list
-      // of as many rows, with no editor behind it.
-      result.floor[rows] = await app.driver.executeAsyncScript(typeInto(`async () => {
-        document.querySelector('.plain-editable')?.remove();
-        const plain = document.createElement('div');
-        plain.className = 'plain-editable';
-        plain.contentEditable = 'true';
-        plain.innerHTML = '<ul>' + '<li><p>row number with some words</p></li>'.repeat(${rows}) + '</ul>';
-        document.body.prepend(plain);
-        return plain;
-      }`));
+      const card = { times: [], cpu: 0 };
+      const plain = { times: [], cpu: 0 };
+      const add = (into, { times, cpu }) => {
+        into.times.push(...times);
+        into.cpu += cpu;
+      };
+      for (let round = 0; round < keystrokeRounds; round++) {
+        add(card, await typeInto(`async () => {
+          const card = document.querySelector('[data-id="card-0000${i}"]');
+          // A card out of sight has no editor until it comes near the view.
+          card.scrollIntoView();
+          const live = '.ProseMirror[contenteditable="true"]';
+          while (!card.querySelector(live)) await new Promise((resolve) => requestAnimationFrame(resolve));
+          return card.querySelector(live);
+        }`));
+        // The engine's own editing, in the same page: a plain editable list
+        // of as many rows, with no editor behind it.
+        add(plain, await typeInto(`async () => {
+          let plain = document.querySelector('.plain-editable');
+          if (plain?.dataset.rows !== '${rows}') {
+            plain?.remove();
+            plain = document.createElement('div');
+            plain.className = 'plain-editable';
+            plain.dataset.rows = '${rows}';
+            plain.contentEditable = 'true';
+            plain.innerHTML = '<ul>' + '<li><p>row number with some words</p></li>'.repeat(${rows}) + '</ul>';
+            document.body.prepend(plain);
+          }
+          return plain;
+        }`));
+      }
+      result[rows] = trimmedMean(card.times);
+      result.floor[rows] = trimmedMean(plain.times);
+      result.cpu[rows] = card.cpu / card.times.length;
+      result.floorCpu[rows] = plain.cpu / plain.times.length;
     }
     return result;
   } finally {
@@ -461,7 +504,10 @@ for (const count of parts.has('boards') ? boards : []) {
   );
 }
 for (const rows of parts.has('keystroke') ? [1, 200, 400] : [])
-  lines.push(`| Script time per keystroke, card of ${rows} rows | ${of(all.keystroke, (r) => r[rows]).toFixed(1)} ms | a plain editable list of as many rows: ${of(all.keystroke, (r) => r.floor[rows]).toFixed(1)} ms |`);
+  lines.push(
+    `| Script time per keystroke, card of ${rows} rows | ${of(all.keystroke, (r) => r[rows]).toFixed(1)} ms | a plain editable list of as many rows: ${of(all.keystroke, (r) => r.floor[rows]).toFixed(1)} ms |`,
+    `| Web-process main-thread CPU per keystroke and its frame, card of ${rows} rows | ${of(all.keystroke, (r) => r.cpu[rows]).toFixed(1)} ms | the plain list: ${of(all.keystroke, (r) => r.floorCpu[rows]).toFixed(1)} ms |`,
+  );
 const store = (size, pick) => of(all.store, (r) => pick(r[size]));
 if (parts.has('store')) lines.push(
   `| save_note of 1 KiB, 10 / ${storeCards} cards | ${store('small', (s) => s.save).toFixed(2)} / ${store('large', (s) => s.save).toFixed(2)} ms | bridge round trip ${store('small', (s) => s.bridge).toFixed(2)} ms |`,

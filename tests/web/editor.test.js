@@ -376,3 +376,52 @@ test('every empty task row, and only those, says "Add task" through typing, spli
     await page.closeAll();
   }
 });
+
+test('the caret stays in view at the bottom of a long card: Enter, a paste, typing after the panel scrolled away', async () => {
+  const rows = Array.from({ length: 60 }, (_, i) => `- [ ] row ${i}`).join('\n');
+  const page = await openPage({ notes: [stored('long', `# Long\n\n${rows}`)] });
+  // How far the caret reaches below the panel's scrolled view (0 or less:
+  // in view), and whether it is in the card's last row. A caret in an empty
+  // line has no rectangle of its own: its line's stands for it.
+  const caretRow = () =>
+    page.evaluate(() => {
+      const selection = getSelection();
+      const { focusNode } = selection;
+      const line = (focusNode.nodeType === Node.TEXT_NODE ? focusNode.parentElement : focusNode).closest('p');
+      const row = line.closest('li');
+      const caret = selection.getRangeAt(0).getBoundingClientRect();
+      const bottom = caret.height ? caret.bottom : line.getBoundingClientRect().bottom;
+      const below = bottom - document.querySelector('#app').getBoundingClientRect().bottom;
+      return { below, last: row === row.parentElement.lastElementChild };
+    });
+  // The last row's bottom at the bottom edge of the view.
+  const lastRowAtBottom = () =>
+    page.$eval(`${editorOf('long')} li:last-child`, (row) => row.scrollIntoView({ block: 'end' }));
+  const cases = [
+    ['Enter adds a row below the view', async () => page.keyboard.press('Enter')],
+    ['pasted lines add rows below the view', async () => paste(page, { 'text/plain': 'one\ntwo\nthree' })],
+    [
+      'a typed character brings the caret back after the panel scrolled to the top',
+      async () => {
+        await page.$eval('#app', (app) => app.scrollTo(0, 0));
+        assert.ok((await caretRow()).below > 0, 'the caret is out of view before typing');
+        await page.keyboard.type('z');
+      },
+    ],
+  ];
+  try {
+    await enterBody(page, 'long');
+    await page.keyboard.press('ControlOrMeta+End');
+    for (const [what, act] of cases) {
+      await lastRowAtBottom();
+      await settle(page);
+      await act();
+      await settle(page);
+      const { below, last } = await caretRow();
+      assert.ok(last, `${what}: the caret is in the last row`);
+      assert.ok(below <= 1, `${what}: the caret's line ends ${below} px below the view`);
+    }
+  } finally {
+    await page.closeAll();
+  }
+});

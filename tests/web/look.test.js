@@ -115,3 +115,31 @@ test('cards out of view are skipped, keep their size and their shadow', async ()
   assert.equal(await height('n59'), shown, 'a skipped card keeps the size it was shown with');
   await page.closeAll();
 });
+
+test('a task row draws its checkbox and tick without a box of its own to composite', async () => {
+  // A positioned, transformed or masked box gets a layer of its own in the
+  // engine, and a keystroke anywhere in the card then goes over every row's.
+  const page = await openPage({ notes: NOTES });
+  try {
+    for (const scheme of ['light', 'dark']) {
+      await page.emulateMedia({ colorScheme: scheme });
+      const layered = await page.$$eval('[data-id="mint"] li[data-checked], [data-id="mint"] li[data-checked] *', (elements) =>
+        elements.flatMap((element) =>
+          [null, '::before', '::after'].flatMap((pseudo) => {
+            const look = getComputedStyle(element, pseudo);
+            if (pseudo && look.content === 'none') return [];
+            const own = look.position !== 'static' || look.transform !== 'none' || (look.mask ?? 'none') !== 'none';
+            return own ? [`${element.tagName}${pseudo ?? ''}`] : [];
+          }),
+        ),
+      );
+      assert.deepEqual(layered, [], scheme);
+      // The checked row still shows its tick, drawn in the card's colour.
+      const checked = await style(page, '[data-id="mint"] li[data-checked="true"] input', 'backgroundImage');
+      assert.match(checked, /^url\("data:image\/svg\+xml/, scheme);
+      assert.equal(await style(page, '[data-id="mint"] li[data-checked="false"] input', 'backgroundImage'), 'none', scheme);
+    }
+  } finally {
+    await page.closeAll();
+  }
+});

@@ -35,6 +35,7 @@ import { RowSelection } from './row-selection.js';
 import { RowCommands } from './row-commands.js';
 import { CurrentRow } from './current-row.js';
 import { SelectionMarker } from './selection-marker.js';
+import { TypedText } from './typed-text.js';
 import { handlePaste } from './paste.js';
 import { cardKeyHandler } from './keys.js';
 
@@ -97,6 +98,7 @@ export function extensionsFor(kind, reread, source = null) {
     RowCommands,
     CurrentRow,
     SelectionMarker,
+    TypedText,
     // Each editor gets its own tokenizer set; a shared one grows with every card.
     CardMarkdown.configure({ marked: cardMarked(), source }),
   ];
@@ -125,6 +127,9 @@ export function createCardEditor(element, kind, body, callbacks) {
     // A Markdown body is read by the Markdown extension itself.
     content: blankTasks ? EMPTY_TASK_DOCUMENT : '',
     enableInputRules: ['bold', 'italic'],
+    // Nothing listens for the kit's delete events; their watcher reads the
+    // steps of every change again in a timer after each keystroke.
+    enableCoreExtensions: { delete: false },
     editorProps: {
       attributes: INPUT_ATTRIBUTES,
       handlePaste: (view, event) => handlePaste(view, event, kind),

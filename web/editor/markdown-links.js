@@ -4,7 +4,9 @@
 // Every other link, and every link made in the editor, is written as
 // "[text](address)".
 import Link from '@tiptap/extension-link';
+import { Plugin } from '@tiptap/pm/state';
 import { dropEscapeMarks } from './markdown-escapes.js';
+import { typedText } from './typed-text.js';
 
 // The link mark writes both forms between these marks: "[", OPEN, the form
 // it was written in, FORM_END, the link's inner Markdown, INNER_END, the rest
@@ -26,7 +28,30 @@ const writtenForm = (raw) => {
   return raw.endsWith(']') ? raw : null;
 };
 
+// Autolinking looks at the word before a blank, and at blanks typed after a
+// link; a typed character that is no blank can do neither, and is not
+// worth reading every change of the transaction again for. Blanks as the
+// autolinker counts them: control characters, spaces and separators.
+const BLANK = /[\0- \u00a0\u1680\u180e\u2000-\u2029\u205f\u3000]/;
+const typedNoBlank = (tr) => {
+  const text = typedText(tr);
+  return text !== undefined && !BLANK.test(text);
+};
+
+function skippingTypedWords(plugin) {
+  const { appendTransaction } = plugin.spec;
+  return new Plugin({
+    ...plugin.spec,
+    appendTransaction: (transactions, oldState, newState) =>
+      transactions.every(typedNoBlank) ? undefined : appendTransaction(transactions, oldState, newState),
+  });
+}
+
 export const CardLink = Link.extend({
+  addProseMirrorPlugins() {
+    return this.parent().map((plugin) => (plugin.spec.key?.key.startsWith('autolink$') ? skippingTypedWords(plugin) : plugin));
+  },
+
   addAttributes() {
     return {
       ...this.parent?.(),

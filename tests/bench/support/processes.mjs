@@ -106,3 +106,9 @@ export async function wakeUpsOver(pid, seconds) {
   }
   return { perSecond: Number((total / elapsed).toFixed(2)), byThread };
 }
+
+// CPU time a process's main thread has run, in ms (nanosecond resolution,
+// unlike the clock ticks of /proc/<pid>/stat).
+export async function mainThreadCpuMs(pid) {
+  return Number((await readFile(`/proc/${pid}/task/${pid}/schedstat`, 'utf8')).split(' ')[0]) / 1e6;
+}

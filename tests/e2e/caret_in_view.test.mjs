@@ -6,7 +6,7 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdir, readFile, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
-import { activatePanel, startDesktop, startProgram, waitFor } from './desktop.mjs';
+import { activatePanel, pointerOverPanel, startDesktop, startProgram, waitFor } from './desktop.mjs';
 
 const ROWS = Array.from({ length: 60 }, (_, i) => `row ${i}`);
 
@@ -27,6 +27,7 @@ describe('the caret at the bottom of a long card', () => {
     await waitFor(() => app.driver.executeScript('return document.hasFocus()'), { message: 'the page to have the focus' });
     await waitFor(() => app.driver.executeScript(`return document.getAnimations().every((a) => a.playState !== 'running')`),
       { message: 'the show to end' });
+    await pointerOverPanel(desktop);
     // The caret at the end of the last row.
     await waitFor(() => app.driver.executeScript(`
       const editor = document.querySelector('[data-id="long"] .ProseMirror[contenteditable="true"]');

@@ -4,9 +4,8 @@
 // the caret back (the engine reveals what it types itself).
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdir, readFile, writeFile } from 'node:fs/promises';
-import { join } from 'node:path';
-import { activatePanel, pointerOverPanel, startDesktop, startProgram, waitFor } from './desktop.mjs';
+import { readFile } from 'node:fs/promises';
+import { pointerOverPanel, startDesktop, startOnOneCard, waitFor } from './desktop.mjs';
 
 const ROWS = Array.from({ length: 60 }, (_, i) => `row ${i}`);
 
@@ -17,16 +16,7 @@ describe('the caret at the bottom of a long card', () => {
 
   before(async () => {
     desktop = await startDesktop();
-    const today = join(desktop.dataFolder, 'notes', 'today');
-    await mkdir(today, { recursive: true });
-    file = join(today, 'long.md');
-    await writeFile(file, `# Long\n\n${ROWS.map((row) => `- [ ] ${row}`).join('\n')}\n`);
-    app = await startProgram(desktop);
-    await waitFor(() => app.driver.executeScript(`return document.body.dataset.board === 'ready'`), { message: 'the board' });
-    await activatePanel(desktop);
-    await waitFor(() => app.driver.executeScript('return document.hasFocus()'), { message: 'the page to have the focus' });
-    await waitFor(() => app.driver.executeScript(`return document.getAnimations().every((a) => a.playState !== 'running')`),
-      { message: 'the show to end' });
+    ({ app, file } = await startOnOneCard(desktop, 'long', `# Long\n\n${ROWS.map((row) => `- [ ] ${row}`).join('\n')}\n`));
     await pointerOverPanel(desktop);
     // The caret at the end of the last row.
     await waitFor(() => app.driver.executeScript(`

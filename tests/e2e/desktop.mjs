@@ -332,6 +332,23 @@ export async function activatePanel(desktop) {
   await desktop.x('xdotool', 'windowactivate', '--sync', panel.id);
 }
 
+// Starts the program on a board of one card in Today (`name`.md holding
+// `markdown`), the panel active and its show over: the cards come in moving
+// and are measured once they stand still. Answers the program and the file.
+export async function startOnOneCard(desktop, name, markdown) {
+  const today = join(desktop.dataFolder, 'notes', 'today');
+  await mkdir(today, { recursive: true });
+  const file = join(today, `${name}.md`);
+  await writeFile(file, markdown);
+  const app = await startProgram(desktop);
+  await waitFor(() => app.driver.executeScript(`return document.body.dataset.board === 'ready'`), { message: 'the board' });
+  await activatePanel(desktop);
+  await waitFor(() => app.driver.executeScript('return document.hasFocus()'), { message: 'the page to have the focus' });
+  await waitFor(() => app.driver.executeScript(`return document.getAnimations().every((a) => a.playState !== 'running')`),
+    { message: 'the show to end' });
+  return { app, file };
+}
+
 // The user's pointer comes over the panel (the board builds card editors only
 // once the user is there): a real motion, so the page sees a pointer move.
 // The page must be listening, so the board is ready by then.

@@ -3,9 +3,8 @@
 // one xdotool command so that nothing waits between them.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdir, readFile, writeFile } from 'node:fs/promises';
-import { join } from 'node:path';
-import { activatePanel, panelWindow, startDesktop, startProgram, waitFor } from './desktop.mjs';
+import { readFile } from 'node:fs/promises';
+import { panelWindow, startDesktop, startOnOneCard, waitFor } from './desktop.mjs';
 
 const ROWS = ['buy fresh milk today', 'call the plumber soon', 'water the plants'];
 
@@ -16,17 +15,7 @@ describe('keys right after a click', () => {
 
   before(async () => {
     desktop = await startDesktop();
-    const today = join(desktop.dataFolder, 'notes', 'today');
-    await mkdir(today, { recursive: true });
-    file = join(today, 'chores.md');
-    await writeFile(file, `# Chores\n\n${ROWS.map((row) => `- [ ] ${row}`).join('\n')}\n`);
-    app = await startProgram(desktop);
-    await waitFor(() => app.driver.executeScript(`return document.body.dataset.board === 'ready'`), { message: 'the board' });
-    await activatePanel(desktop);
-    await waitFor(() => app.driver.executeScript('return document.hasFocus()'), { message: 'the page to have the focus' });
-    // The cards come in moving; they are measured once they stand still.
-    await waitFor(() => app.driver.executeScript(`return document.getAnimations().every((a) => a.playState !== 'running')`),
-      { message: 'the show to end' });
+    ({ app, file } = await startOnOneCard(desktop, 'chores', `# Chores\n\n${ROWS.map((row) => `- [ ] ${row}`).join('\n')}\n`));
   });
 
   after(async () => {

@@ -225,6 +225,7 @@ test('with reduced motion nothing animates and every end state applies at once',
   await page.click('article[data-id="n1"] .card-grip');
   assert.deepEqual(await page.$eval('article[data-id="n1"]', (c) => [c.matches('.collapsed'), c.matches('.folding')]),
     [true, false]);
+  assert.equal(await page.evaluate(() => document.getAnimations().length), 0, 'the turned grip and hover fades jump');
 
   await page.click('.tab[data-list="someday"]');
   assert.equal(await page.evaluate(() => document.getAnimations().length), 0);

@@ -170,12 +170,17 @@ test('cards in sight get their editors once the user is in the board, not before
         requestAnimationFrame(next);
       }));
       assert.equal(await page.$('.ProseMirror[contenteditable="true"]'), null, `${way}: no editor before`);
+      const drawnBelow = () => page.$$eval('article.card:not(.undrawn)', (all) =>
+        all.filter((node) => node.getBoundingClientRect().top >= innerHeight).length);
+      assert.equal(await drawnBelow(), 0, `${way}: nothing drawn beyond the view before`);
       await arrive(page);
       await page.waitForSelector(isLive('f0'));
       // Only the cards in sight, until the board scrolls.
       const live = await page.$$eval('.ProseMirror[contenteditable="true"]', (all) =>
         all.map((node) => node.closest('article').getBoundingClientRect().top < innerHeight));
       assert.ok(live.every(Boolean), `${way}: only cards in sight`);
+      await page.waitForFunction(() => [...document.querySelectorAll('article.card:not(.undrawn)')]
+        .some((node) => node.getBoundingClientRect().top >= innerHeight));
       assert.deepEqual(page.errors, [], way);
     } finally {
       await page.closeAll();

@@ -309,7 +309,8 @@ function cardsAround(view, margin) {
 // board's first frames and its entry run without the builds in between, and
 // a board only glanced at builds none. Anything that needs an editor at
 // once (a press, keys, focus) builds it on the spot. Until the board first
-// scrolls, only the cards in sight count as near.
+// scrolls, only the cards in sight count as near. Drawing ahead of a scroll
+// waits for the user as well: until then only the cards in sight are drawn.
 let userHere = false;
 let scrolled = false;
 
@@ -318,7 +319,7 @@ let scrolled = false;
 // thousands of cards something in every frame.)
 function lookAround() {
   const view = dom.app.getBoundingClientRect();
-  const around = cardsAround(view, DRAW_MARGIN);
+  const around = cardsAround(view, userHere ? DRAW_MARGIN : 0);
   const margin = scrolled ? NEAR_MARGIN : 0;
   const isNear = ({ box }) => box.bottom >= view.top - margin && box.top <= view.bottom + margin;
   const nowNear = new Set(userHere ? around.filter(isNear).map(({ card }) => card) : []);

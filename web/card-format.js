@@ -25,6 +25,7 @@ const FRONT_MATTER = /^---\n([\s\S]*?)\n---(?:\n|$)/;
 const KEY_LINE = /^([\w-]+):\s*(.*)$/;
 const TITLE_LINE = /^# ?([^\n]*)(?:\n|$)/;
 const TASK_LINE = /^\s*[-*+] \[[ xX]\]/;
+const FIRST_FILLED_LINE = /^.*\S.*$/m;
 const EMPTY_TASK_LINE = /^(\s*)([-*+]) \\?\[([ xX]?)\\?\]\s*$/;
 const INDENTED_TASK_LINE = /^[ \t]+(?=[-*+] \[[ xX]\])/;
 
@@ -104,8 +105,10 @@ function isTaskLine(line) {
 }
 
 export function detectKind(body) {
+  // Most notes tell at their first line; only a task card is read through.
+  const first = FIRST_FILLED_LINE.exec(body)?.[0];
+  if (!first || !isTaskLine(first)) return 'note';
   const lines = body.split('\n').filter((line) => line.trim());
-  if (!lines.length || !isTaskLine(lines[0])) return 'note';
   return lines.every((line) => isTaskLine(line) || /^\s/.test(line)) ? 'tasks' : 'note';
 }
 

@@ -117,6 +117,10 @@ test('detectKind tells task lists from notes', () => {
     ['- [ ] a\n  - b', 'tasks'],
     ['plain\n- [ ] a', 'note'],
     ['+ [x] done\n\n\n- [ ] open', 'tasks'],
+    ['\n \t\n\u00a0\n- [ ] after blank lines', 'tasks'],
+    ['\n\nplain after blank lines\n- [ ] a', 'note'],
+    ['- [ ] a\u2028b\n- [ ] c', 'tasks'],
+    ['x\u2028- [ ] a', 'note'],
   ];
   for (const [body, kind] of cases) assert.equal(detectKind(body), kind, JSON.stringify(body));
 });

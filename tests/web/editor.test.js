@@ -425,3 +425,76 @@ test('the caret stays in view at the bottom of a long card: Enter, a paste, typi
     await page.closeAll();
   }
 });
+
+// Plain typed characters are put in by the editor itself; what it types must
+// be what the engine would have typed, where the page's caret is.
+const TYPING = [
+  ['in the middle of a word, after a click', '# T\n\nalpha beta', async (page) => {
+    const word = await page.$(`${editorOf('t')} p`);
+    const box = await word.boundingBox();
+    await page.mouse.click(box.x + 3, box.y + box.height / 2);
+    await settle(page);
+    await page.keyboard.press('End');
+    await page.keyboard.press('ArrowLeft');
+    await page.keyboard.type('Z');
+  }, '# T\n\nalpha betZa'],
+  ['over a selection inside one row', '# T\n\n- [ ] one two\n- [ ] three', async (page) => {
+    await enterBody(page, 't');
+    await page.keyboard.press('Shift+End');
+    await page.keyboard.type('1');
+  }, '# T\n\n- [ ] 1\n- [ ] three'],
+  ['with bold turned on for what comes next', '# T\n\nplain', async (page) => {
+    await enterBody(page, 't');
+    await page.keyboard.press('End');
+    await page.keyboard.press('ControlOrMeta+b');
+    await page.keyboard.type('B');
+  }, '# T\n\nplain**B**'],
+  ['through an input rule', '# T\n\n', async (page) => {
+    await enterBody(page, 't');
+    await page.keyboard.type('**x** y');
+  }, '# T\n\n**x** y'],
+  ['a space after an address, which becomes a link', '# T\n\n', async (page) => {
+    await enterBody(page, 't');
+    await page.keyboard.type('see https://a.test now');
+  }, '# T\n\nsee [https://a.test](https://a.test) now'],
+];
+
+test('typed characters land where the caret is, with the marks the editor gives them', async () => {
+  for (const [what, content, act, expected] of TYPING) {
+    const page = await openPage({ notes: [stored('t', content)] });
+    try {
+      await page.evaluate(() => {
+        window.__typedByEditor = 0;
+        addEventListener('beforeinput', (event) => { if (event.defaultPrevented) window.__typedByEditor++; });
+      });
+      await act(page);
+      await waitForStored(page, 't', expected);
+      assert.ok(await page.evaluate(() => window.__typedByEditor > 0), `${what}: the editor typed`);
+    } finally {
+      await page.closeAll();
+    }
+  }
+});
+
+test('a caret the editor has not seen yet leaves the typing to the engine', async () => {
+  const page = await openPage({ notes: [stored('t', '# T\n\n- [ ] first\n- [ ] second')] });
+  try {
+    await enterBody(page, 't');
+    // The page's caret moves and a character comes in the same task, before
+    // the editor hears of the move: the editor must not type it at its own,
+    // older caret. (The engine would type it at the page's caret; a made-up
+    // event has no engine behind it.)
+    const typedByEditor = await page.$eval(editorOf('t'), (editor) => {
+      const second = editor.querySelectorAll('li p')[1].firstChild;
+      getSelection().collapse(second, second.length);
+      const event = new InputEvent('beforeinput', { inputType: 'insertText', data: '!', bubbles: true, cancelable: true });
+      editor.dispatchEvent(event);
+      return event.defaultPrevented;
+    });
+    assert.equal(typedByEditor, false);
+    await settle(page);
+    assert.equal(await page.$eval(editorOf('t'), (editor) => editor.textContent), 'firstsecond');
+  } finally {
+    await page.closeAll();
+  }
+});

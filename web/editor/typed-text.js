@@ -17,9 +17,10 @@ const key = new PluginKey('typedText');
 // The text typed in this transaction, or undefined.
 export const typedText = (tr) => tr.getMeta(key)?.text;
 
-// The editor types a character itself, and asks the same handlers first,
-// whenever the selection is anything but a text selection inside one text
-// block; inside one, the engine types unless the editor takes the key.
+// Left alone, the editor types a character itself (asking the same handlers
+// first) whenever the selection is anything but a text selection inside one
+// text block; inside one, it leaves the typing to the engine. That case is
+// the one taken over here.
 const oneTextBlock = ({ selection }) => selection instanceof TextSelection && selection.$from.sameParent(selection.$to);
 
 // Whether the editor's selection is where the page's selection is.

@@ -97,27 +97,40 @@ function pastedLog(bytes) {
 
 // ---- one start of a program ------------------------------------------------
 
+// Waits inside the page until `expression` (a function's source) gives a
+// value, and answers it. Asking through WebDriver every few milliseconds
+// instead cost the measured web process about 1.3 ms of CPU a question.
+async function inPage(driver, expression, { message, timeout }) {
+  const { script } = await driver.manage().getTimeouts();
+  if (script < timeout + 10000) await driver.manage().setTimeouts({ script: timeout + 10000 });
+  const value = await driver.executeAsyncScript(`
+    const done = arguments[arguments.length - 1];
+    const deadline = performance.now() + ${timeout};
+    const check = () => {
+      const value = (${expression})();
+      if (value !== null || performance.now() > deadline) done(value);
+      else setTimeout(check, 20);
+    };
+    check();`);
+  if (value === null) throw new Error(`timed out waiting for ${message}`);
+  return value;
+}
+
 // Wall-clock times of the page's first paint and navigation start.
-async function paintTimes(driver) {
-  return waitFor(
-    () =>
-      driver.executeScript(`
-        const entry = performance.getEntriesByType('paint').find((e) => e.name === 'first-contentful-paint')
-          ?? performance.getEntriesByType('paint')[0];
-        return entry ? { paint: performance.timeOrigin + entry.startTime, navigation: performance.timeOrigin } : null;`),
-    { message: 'a paint entry', timeout: 60000 },
-  );
+function paintTimes(driver) {
+  return inPage(driver, `() => {
+    const entry = performance.getEntriesByType('paint').find((e) => e.name === 'first-contentful-paint')
+      ?? performance.getEntriesByType('paint')[0];
+    return entry ? { paint: performance.timeOrigin + entry.startTime, navigation: performance.timeOrigin } : null;
+  }`, { message: 'a paint entry', timeout: 60000 });
 }
 
 // Wall-clock time the board said it was ready (the page's own mark).
-async function readyTime(driver) {
-  return waitFor(
-    () =>
-      driver.executeScript(`
-        const mark = performance.getEntriesByName('board-ready')[0];
-        return mark ? performance.timeOrigin + mark.startTime : null;`),
-    { message: 'the board to be ready', timeout: 120000, interval: 20 },
-  );
+function readyTime(driver) {
+  return inPage(driver, `() => {
+    const mark = performance.getEntriesByName('board-ready')[0];
+    return mark ? performance.timeOrigin + mark.startTime : null;
+  }`, { message: 'the board to be ready', timeout: 120000 });
 }
 
 // Waits until the web process has used less than 30 ms of CPU in each of 3

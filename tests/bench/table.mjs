@@ -37,6 +37,7 @@ import { panelWindow, pointerOverPanel, program, startDesktop, startProgram, wai
 import {
   family, isWebProcess, mainThreadCpuMs, memory, memoryTable, startedAt, ticksPerSecond, wakeUpsOver,
 } from './support/processes.mjs';
+import { keystrokeTimes } from './support/keystroke-times.mjs';
 
 const runs = Number(process.env.RUNS ?? 3);
 const boards = (process.env.CARDS ?? '10,50,300,1000').split(',').map(Number);
@@ -289,16 +290,7 @@ async function keystrokeScriptRun() {
           getSelection().addRange(range);
           await new Promise((resolve) => requestAnimationFrame(resolve));
           if (prepare) return done();
-          const times = [];
-          for (let k = 0; k < ${keystrokesPerRound}; k++) {
-            const start = performance.now();
-            document.execCommand('insertText', false, 'x');
-            await Promise.resolve();
-            void document.body.offsetHeight;
-            times.push(performance.now() - start);
-            await new Promise((resolve) => requestAnimationFrame(resolve));
-          }
-          done(times);
+          done(await (${keystrokeTimes})(${keystrokesPerRound}));
         })();`;
       await app.driver.executeAsyncScript(script, true);
       const before = await mainThreadCpuMs(web);

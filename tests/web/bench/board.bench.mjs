@@ -3,6 +3,7 @@
 // one keystroke costs in a card of 200 rows.
 //   node tests/web/bench/board.bench.mjs
 import { DEFAULT_HANDLERS, startBrowser } from '../support/page.js';
+import { keystrokeTimes } from '../../bench/support/keystroke-times.mjs';
 
 function storedCards(count) {
   return Array.from({ length: count }, (_, index) => {
@@ -62,25 +63,14 @@ async function keystrokeCost(browser, url) {
   const { page, context } = await openWith(browser, url, notes);
   await page.focus('article[data-id="big"] .card-title');
   await page.keyboard.press('ArrowDown');
-  const result = await page.evaluate(async () => {
-    const times = [];
-    for (let i = 0; i < 120; i++) {
-      const start = performance.now();
-      document.execCommand('insertText', false, 'x');
-      // The editor reads the change from its mutation observer, then the page lays out.
-      await Promise.resolve();
-      void document.body.offsetHeight;
-      times.push(performance.now() - start);
-      await new Promise((resolve) => requestAnimationFrame(resolve));
-    }
-    times.sort((a, b) => a - b);
-    const saveStart = performance.now();
+  const times = (await page.evaluate(keystrokeTimes, 120)).sort((a, b) => a - b);
+  const saveTime = await page.evaluate(() => {
+    const start = performance.now();
     document.activeElement.blur();
-    const saveTime = performance.now() - saveStart;
-    return { median: times[times.length >> 1], p95: times[Math.floor(times.length * 0.95)], saveTime };
+    return performance.now() - start;
   });
   await context.close();
-  return result;
+  return { median: times[times.length >> 1], p95: times[Math.floor(times.length * 0.95)], saveTime };
 }
 
 const { browser, url, close } = await startBrowser();

@@ -11,6 +11,7 @@ import { isSearchOpen } from './views/search.js';
 import { buildCard, setCardHooks, showSaveState } from './views/card-view.js';
 import { cardsInSight, drawBody } from './views/card-body.js';
 import { reconcileBoard } from './views/reconcile.js';
+import { setupScrollEdge } from './views/scroll-edge.js';
 import { placeTabIndicator, refreshBoard, restoreCurrentList, selectList, showAddedCard, showSettings } from './views/board.js';
 import { applySettings, setupSettingsView } from './views/settings-view.js';
 import { attachCardInteractions, setupLinkMenu } from './behaviours/interactions.js';
@@ -50,6 +51,7 @@ function wire() {
   setupPosition();
   setupContentBounds();
   setupFocusTracking();
+  setupScrollEdge();
 }
 
 async function start() {

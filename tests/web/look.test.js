@@ -92,6 +92,23 @@ test('layout metrics', async () => {
   await page.closeAll();
 });
 
+// The margin strips fade out under the bar so that the shadows of cards
+// scrolled up there end softly; at the top nothing is under the bar, and the
+// board is drawn without the mask's extra pass.
+test('the margins fade under the bar only while the board is scrolled', async () => {
+  const notes = Array.from({ length: 12 }, (_, i) => ({ id: `n${i}`, list: 'today', updated: 1, content: `# Card ${i}\n\nLine` }));
+  const page = await openPage({ notes, storage: { top: '8' } });
+  const masked = () => page.$eval('#app', (app) => getComputedStyle(app).maskImage !== 'none');
+  assert.equal(await masked(), false, 'at the top');
+  await page.$eval('#app', (app) => { app.scrollTop = 200; });
+  await page.waitForFunction(() => getComputedStyle(document.getElementById('app')).maskImage !== 'none');
+  assert.match(await style(page, '#app', 'maskImage'), /linear-gradient\(rgba\(0, 0, 0, 0\), rgb\(0, 0, 0\) 32px\)/);
+  // A list switch scrolls back to the top.
+  await page.click('.tab[data-list="someday"]');
+  await page.waitForFunction(() => getComputedStyle(document.getElementById('app')).maskImage === 'none');
+  await page.closeAll();
+});
+
 // Typing into one card must not lay out or paint the cards out of view, and
 // the skipping must not show: a card keeps its size and its shadow.
 test('cards out of view are skipped, keep their size and their shadow', async () => {

@@ -93,4 +93,8 @@ async function start() {
   if (changedWhileStarting) reconcileBoard();
 }
 
-start();
+// The page shows nothing until its board is built, or could not be: the
+// entry animation brings in the bar and the cards, and a bar drawn before it
+// would show, vanish and come in again. (Revealed in the same task as the
+// animation starts, so no frame comes between.)
+start().finally(() => document.documentElement.classList.remove('starting'));

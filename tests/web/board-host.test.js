@@ -127,6 +127,39 @@ test('a start-up whose card list fails builds nothing', async () => {
     await failed;
     assert.equal(await page.getAttribute('body', 'data-board'), null);
     assert.equal(await page.isVisible('#empty'), false);
+    // The bar shows all the same: settings and the menu stay at hand.
+    assert.equal(await page.isVisible('#bar'), true);
+  } finally {
+    await context.close();
+  }
+});
+
+// The entry animation brings in the bar and the cards; a bar drawn while
+// the cards are still being read would show, vanish and come in again.
+test('nothing shows until the board is built', async () => {
+  const { browser, url } = await startBrowser();
+  const context = await browser.newContext();
+  try {
+    const page = await context.newPage();
+    await page.addInitScript(`window.webkit = { messageHandlers: { driftpocket: { postMessage(m) {
+      if (m.command === 'list_notes') return new Promise((resolve) => {
+        window.__answerList = () => resolve(JSON.stringify([{ id: 'a', list: 'today', updated: 1, content: '# A' }]));
+      });
+      if (m.command === 'get_settings') return Promise.resolve(JSON.stringify({ shortcut: 'Alt+Cmd+KeyN', theme: 'system', offsetX: 0 }));
+      return Promise.resolve('null');
+    } } } };`);
+    await page.goto(url);
+    await page.waitForFunction(() => window.__answerList);
+    const shown = () => page.evaluate(() => [
+      getComputedStyle(document.getElementById('bar')).visibility,
+      getComputedStyle(document.documentElement, '::before').visibility,
+    ]);
+    assert.deepEqual(await shown(), ['hidden', 'hidden']);
+    await page.evaluate(() => window.__answerList());
+    await page.waitForSelector('body[data-board="ready"]');
+    assert.deepEqual(await shown(), ['visible', 'visible']);
+    // Revealed together with the start of the entry animation.
+    assert.ok(await page.evaluate(() => document.getElementById('bar').getAnimations().length > 0));
   } finally {
     await context.close();
   }

@@ -60,16 +60,23 @@ export function handlers(extra = '') {
 }
 
 // Waits until the card's latest save holds every text of `includes` and
-// none of `excludes`.
-export function waitForSave(page, id, { includes = [], excludes = [] }) {
-  return page.waitForFunction(
-    ([cardId, yes, no]) => {
-      const last = window.__calls.filter((c) => c.command === 'save_note' && c.args.id === cardId).at(-1);
-      const text = last?.args.content;
-      return text !== undefined && yes.every((t) => text.includes(t)) && no.every((t) => !text.includes(t));
-    },
-    [id, includes, excludes],
-  );
+// none of `excludes`; when it does not come, says what was saved last.
+export async function waitForSave(page, id, { includes = [], excludes = [] }) {
+  try {
+    return await page.waitForFunction(
+      ([cardId, yes, no]) => {
+        const last = window.__calls.filter((c) => c.command === 'save_note' && c.args.id === cardId).at(-1);
+        const text = last?.args.content;
+        return text !== undefined && yes.every((t) => text.includes(t)) && no.every((t) => !text.includes(t));
+      },
+      [id, includes, excludes],
+    );
+  } catch (error) {
+    const last = await page.evaluate((cardId) =>
+      window.__calls.filter((c) => c.command === 'save_note' && c.args.id === cardId).at(-1)?.args.content, id).catch(() => undefined);
+    error.message += `\ncard ${id}: wanted ${JSON.stringify(includes)}${excludes.length ? `, not ${JSON.stringify(excludes)}` : ''}; last saved ${JSON.stringify(last ?? null)}`;
+    throw error;
+  }
 }
 
 // Waits until no animation runs (the start-up show animation moves things).

@@ -15,7 +15,8 @@
 //        run's figures there)
 //
 // Figures, per board of N cards in the open list:
-//   process start → first paint, and → board ready; total PSS after start;
+//   process start → first paint, and → board ready (and the page's part of
+//   that: from its navigation start); total PSS after start;
 //   web-process CPU from start until idle (all the work the board does in
 //   idle time), and its RSS and anonymous memory then; the CPU the editors
 //   of the cards in sight take once the pointer comes over the panel;
@@ -229,7 +230,8 @@ async function boardRun(count) {
     await seed(desktop.dataFolder, count);
     const started = await startOnce(desktop, {});
     app = started.app;
-    const ready = (await readyTime(app.driver)) - started.processStart;
+    const readyAt = await readyTime(app.driver);
+    const ready = readyAt - started.processStart;
     await sleep(3000);
     const afterStart = await memoryTable(app.pid);
     const idle = await webProcessIdle(app.pid);
@@ -243,7 +245,7 @@ async function boardRun(count) {
     const arrived = await webProcessIdle(app.pid);
     const keys = await keyToPaint(desktop, app.driver);
     return {
-      firstPaint: started.firstPaint, ready, pss: afterStart.total.pss,
+      firstPaint: started.firstPaint, ready, pageReady: readyAt - started.navigation, pss: afterStart.total.pss,
       webCpuSeconds: idle.cpuSeconds, arrivalCpuSeconds: arrived.cpuSeconds - idle.cpuSeconds,
       idle: idle.idle, webRss: web.rss, webAnonymous: web.anonymous,
       keyFromPress: keys?.fromPress, keyFromKeydown: keys?.fromKeydown,
@@ -501,7 +503,7 @@ const base = board(boards.includes(50) ? 50 : smallest, (r) => r.webAnonymous);
 for (const count of parts.has('boards') ? boards : []) {
   const idle = all.boards[count].every((r) => r.idle) ? '' : ` (not idle within ${idleTimeout / 1000} s)`;
   lines.push(
-    `| Board ready, ${count} cards | ${ms(board(count, (r) => r.ready))} | first paint ${ms(board(count, (r) => r.firstPaint))} |`,
+    `| Board ready, ${count} cards | ${ms(board(count, (r) => r.ready))}; the page's part, from its navigation: ${ms(board(count, (r) => r.pageReady))} | first paint ${ms(board(count, (r) => r.firstPaint))} |`,
     `| Web process when idle, ${count} cards | ${mb(board(count, (r) => r.webRss))} MB RSS, ${mb(board(count, (r) => r.webAnonymous))} MB anonymous | ${ratio(board(count, (r) => r.webAnonymous), base)} the ${boards.includes(50) ? 50 : smallest}-card figure; floor ${mb(floor.webAnonymous)} MB |`,
     `| Web-process CPU from start until idle, ${count} cards | ${board(count, (r) => r.webCpuSeconds).toFixed(1)} s${idle} | floor ${floor.webCpuSeconds.toFixed(1)} s |`,
     `| Then the pointer comes over the panel: the editors of the cards in sight, ${count} cards | ${board(count, (r) => r.arrivalCpuSeconds).toFixed(2)} s more CPU | |`,

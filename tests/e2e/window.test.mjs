@@ -61,6 +61,18 @@ describe('panel window', () => {
     assert.equal(Number(active), Number(panel.id));
   });
 
+  test("the page's text and code are set in the desktop's own font stacks", async () => {
+    const fonts = await app.driver.executeScript(
+      `const code = document.body.appendChild(document.createElement('div'));
+       code.className = 'ProseMirror';
+       code.innerHTML = '<pre><code>x</code></pre>';
+       const fonts = { text: getComputedStyle(document.body).fontFamily, code: getComputedStyle(code.querySelector('code')).fontFamily };
+       code.remove();
+       return fonts;`,
+    );
+    assert.deepEqual(fonts, { text: 'system-ui, sans-serif', code: 'monospace' });
+  });
+
   test('move_panel moves the window sideways and clamps', async () => {
     const area = await workArea(desktop);
     const maxOffset = area.width - 376;

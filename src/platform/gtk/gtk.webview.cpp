@@ -21,6 +21,15 @@ constexpr std::string_view page_entry = "app://local/index.html";
 // data is never spliced into script source.
 constexpr const char* dispatch_script = "window.__driftpocket?.dispatch(event, JSON.parse(payload));";
 
+// The page's font stacks name macOS's system fonts first. Here the system
+// font is system-ui, and WebKitGTK asks fontconfig about each missing family
+// again for every font it makes (thousands of calls, a tenth of a second
+// before the first frame) only to settle on it all the same. This desktop's
+// own stacks come first instead: a user style sheet's !important
+// declarations outrank the page's.
+constexpr const char* desktop_fonts_sheet =
+    ":root { --font: system-ui, sans-serif !important; --mono: monospace !important; }";
+
 // Reloads of a page whose web process ended, within one window of time.
 constexpr std::size_t max_page_reloads = 3;
 constexpr std::chrono::minutes page_reload_window{1};
@@ -80,6 +89,10 @@ void GtkPlatform::create_web_view() {
                              return TRUE;
                            }),
                            this);
+  WebKitUserStyleSheet* fonts = webkit_user_style_sheet_new(
+      desktop_fonts_sheet, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
+  webkit_user_content_manager_add_style_sheet(content_manager_.get(), fonts);
+  webkit_user_style_sheet_unref(fonts);
 
   GtkWidget* widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
                                               content_manager_.get(), "is-controlled-by-automation",

@@ -55,6 +55,8 @@ function wire() {
 }
 
 async function start() {
+  // The host reads the settings and the notes while the page wires itself.
+  const reading = Promise.all([host.getSettings(), host.listNotes()]);
   restoreCurrentList();
   localizeKeyHints(document);
   wire();
@@ -73,11 +75,11 @@ async function start() {
   });
   host.onPanelShown(() => ready() && reconcileBoard());
   try {
-    applySettings(await host.getSettings());
-    const stored = await host.listNotes();
+    const [settings, notes] = await reading;
+    applySettings(settings);
     // From here to the ready mark: the page's own work of building the board.
     performance.mark('notes-listed');
-    for (const card of stored) buildCard(card);
+    for (const card of notes) buildCard(card);
   } catch (error) {
     console.error('start failed', error);
     return;

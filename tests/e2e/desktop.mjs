@@ -5,9 +5,9 @@
 //
 //   DRIFTPOCKET_PROGRAM  the built program (set by ctest)
 import { spawn, execFile } from 'node:child_process';
-import { mkdtemp, mkdir, rm, writeFile, readdir, readFile } from 'node:fs/promises';
+import { mkdtemp, mkdir, rm, writeFile } from 'node:fs/promises';
 import { createServer } from 'node:net';
-import { readFileSync } from 'node:fs';
+import { readdirSync, readFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
@@ -218,33 +218,48 @@ export async function startProgram(desktop, { binary = program, browserName, pro
   };
 }
 
-async function processes() {
-  const list = [];
-  for (const entry of await readdir('/proc')) {
+// One process as /proc/<pid>/stat tells it. /proc is read synchronously
+// here: it answers from memory, and node's asynchronous reads would go
+// through its thread pool, costing the machine more than the reads
+// themselves while a start-up is being timed.
+export function processStat(pid) {
+  const text = readFileSync(`/proc/${pid}/stat`, 'utf8');
+  const fields = text.slice(text.lastIndexOf(')') + 2).split(' ');
+  return {
+    pid: Number(pid),
+    comm: text.slice(text.indexOf('(') + 1, text.lastIndexOf(')')),
+    state: fields[0],
+    ppid: Number(fields[1]),
+    cpuTicks: Number(fields[11]) + Number(fields[12]),
+    startTicks: Number(fields[19]),
+  };
+}
+
+// The live process root and every live process below it.
+export function processFamily(root) {
+  const all = [];
+  for (const entry of readdirSync('/proc')) {
     if (!/^\d+$/.test(entry)) continue;
     try {
-      const stat = await readFile(`/proc/${entry}/stat`, 'utf8');
-      const comm = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
-      const [state, ppid] = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      if (state !== 'Z') list.push({ pid: Number(entry), ppid: Number(ppid), comm });
+      const stat = processStat(entry);
+      if (stat.state !== 'Z') all.push(stat);
     } catch {}
   }
-  return list;
+  const members = new Set([root]);
+  for (let grew = true; grew; ) {
+    grew = false;
+    for (const p of all)
+      if (members.has(p.ppid) && !members.has(p.pid)) {
+        members.add(p.pid);
+        grew = true;
+      }
+  }
+  return all.filter((p) => members.has(p.pid));
 }
 
 // The pid of a live process below root whose command name is name.
 export async function descendantNamed(root, name) {
-  const list = await processes();
-  const below = new Set([root]);
-  for (let grew = true; grew; ) {
-    grew = false;
-    for (const p of list)
-      if (below.has(p.ppid) && !below.has(p.pid)) {
-        below.add(p.pid);
-        grew = true;
-      }
-  }
-  return list.find((p) => p.comm === name && below.has(p.pid) && p.pid !== root)?.pid;
+  return processFamily(root).find((p) => p.comm === name && p.pid !== root)?.pid;
 }
 
 // Alive and not a zombie waiting for its parent.

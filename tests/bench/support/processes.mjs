@@ -1,45 +1,16 @@
 // What /proc tells about a program and the processes below it (the WebKit
 // web and network processes): CPU, memory and wake-ups.
 import { readFile, readdir } from 'node:fs/promises';
+import { processFamily as family, processStat as stat } from '../../e2e/desktop.mjs';
+
+export { family };
 
 export const ticksPerSecond = 100; // USER_HZ on Linux
-
-export async function stat(pid) {
-  const text = await readFile(`/proc/${pid}/stat`, 'utf8');
-  const fields = text.slice(text.lastIndexOf(')') + 2).split(' ');
-  return {
-    comm: text.slice(text.indexOf('(') + 1, text.lastIndexOf(')')),
-    ppid: Number(fields[1]),
-    cpuTicks: Number(fields[11]) + Number(fields[12]),
-    startTicks: Number(fields[19]),
-  };
-}
 
 // The wall-clock time a process started, in ms (10 ms resolution).
 export async function startedAt(pid) {
   const btime = Number((await readFile('/proc/stat', 'utf8')).match(/^btime (\d+)/m)[1]);
-  return btime * 1000 + ((await stat(pid)).startTicks / ticksPerSecond) * 1000;
-}
-
-// The process and every process below it.
-export async function family(root) {
-  const all = [];
-  for (const entry of await readdir('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      all.push({ pid: Number(entry), ...(await stat(entry)) });
-    } catch {}
-  }
-  const members = new Set([root]);
-  for (let grew = true; grew; ) {
-    grew = false;
-    for (const p of all)
-      if (members.has(p.ppid) && !members.has(p.pid)) {
-        members.add(p.pid);
-        grew = true;
-      }
-  }
-  return all.filter((p) => members.has(p.pid));
+  return btime * 1000 + (stat(pid).startTicks / ticksPerSecond) * 1000;
 }
 
 export const isWebProcess = (p) => p.comm.startsWith('WebKitWebProces');

@@ -1,6 +1,7 @@
 // Accelerator text ("Alt+Cmd+KeyN": modifier names, then the physical key
 // code, joined by "+") made from key events, and its display form. "Cmd" is
 // the Command key on macOS and the Super key elsewhere.
+import { isMac } from './keys.js';
 
 const MODIFIER_KEYS = new Set(['Meta', 'Control', 'Alt', 'Shift', 'CapsLock', 'Fn', 'OS', 'AltGraph']);
 
@@ -36,10 +37,8 @@ const PC_KEYS = {
   ArrowUp: 'Up', ArrowDown: 'Down', ArrowLeft: 'Left', ArrowRight: 'Right',
 };
 
-export const isMac = () => typeof navigator !== 'undefined' && /Mac/i.test(navigator.platform);
-
 // "Alt+Cmd+KeyN" shows as ⌥⌘N on macOS and as Alt+Super+N elsewhere.
-export function displayAccelerator(text, mac = isMac()) {
+export function displayAccelerator(text, mac = isMac) {
   const pieces = text.split('+');
   const code = pieces.pop();
   const modifiers = mac ? MAC_MODIFIERS : PC_MODIFIERS;

@@ -258,7 +258,7 @@ export function processFamily(root) {
 }
 
 // The pid of a live process below root whose command name is name.
-export async function descendantNamed(root, name) {
+export function descendantNamed(root, name) {
   return processFamily(root).find((p) => p.comm === name && p.pid !== root)?.pid;
 }
 

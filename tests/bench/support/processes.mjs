@@ -1,7 +1,7 @@
 // What /proc tells about a program and the processes below it (the WebKit
 // web and network processes): CPU, memory and wake-ups.
 import { readFile, readdir } from 'node:fs/promises';
-import { processFamily as family, processStat as stat } from '../../e2e/desktop.mjs';
+import { processFamily as family, processStat } from '../../e2e/desktop.mjs';
 
 export { family };
 
@@ -10,7 +10,7 @@ export const ticksPerSecond = 100; // USER_HZ on Linux
 // The wall-clock time a process started, in ms (10 ms resolution).
 export async function startedAt(pid) {
   const btime = Number((await readFile('/proc/stat', 'utf8')).match(/^btime (\d+)/m)[1]);
-  return btime * 1000 + (stat(pid).startTicks / ticksPerSecond) * 1000;
+  return btime * 1000 + (processStat(pid).startTicks / ticksPerSecond) * 1000;
 }
 
 export const isWebProcess = (p) => p.comm.startsWith('WebKitWebProces');

@@ -109,14 +109,13 @@ Result<Json> answer(const Result<settings::Settings>& result) {
   return settings::to_json(*result);
 }
 
-Json pair(double first, double second) { return Json::array({first, second}); }
-
 // Each row extracts its arguments in the order of the command's table and
 // stops at the first missing or ill-typed one, before the body runs.
 //
 // Besides the answers, the host sends these events to the page (payload null
 // unless given): panel-shown, panel-hiding, panel-hidden, panel-margins (left,
-// right), native-hover ([x, y] or null), quit-requested, link-menu ("open",
+// right, zoom: the margins in page pixels and the page's zoom), native-hover
+// ([x, y] in page pixels, or null), quit-requested, link-menu ("open",
 // "copy" or "remove"), open-settings, and notes-changed: another program
 // changed the notes folders, or a save kept another program's version of a
 // card as a new card; the page lists the notes again.
@@ -124,7 +123,7 @@ Json pair(double first, double second) { return Json::array({first, second}); }
 // confirm_quit (error string → boolean) is for a quit with unsaved cards: the
 // host stops the quit's safety net and asks the user, naming the error; true
 // means "quit anyway" (the page then calls quit), false means stay.
-const std::array<Command, 25> kHostCommands = {{
+const std::array<Command, 26> kHostCommands = {{
     {"list_notes", nullptr,
      [](App& app, const Args&) -> Result<std::string> {
        std::vector<std::filesystem::path> too_large;
@@ -239,10 +238,12 @@ const std::array<Command, 25> kHostCommands = {{
        if (!done) return done.failure();
        return answer(panel::move_panel(app, *offset, *done));
      }},
-    {"panel_margins",
-     [](App& app, const Args&) -> Result<Json> {
-       auto margins = panel::panel_margins(app);
-       return pair(margins.left, margins.right);
+    {"panel_margins", [](App& app, const Args&) -> Result<Json> { return panel::panel_margins(app); }},
+    {"set_zoom",
+     [](App& app, const Args& args) -> Result<Json> {
+       auto zoom = args.number("zoom");
+       if (!zoom) return zoom.failure();
+       return answer(panel::set_zoom(app, *zoom));
      }},
     {"hide_panel",
      [](App& app, const Args&) -> Result<Json> {

@@ -11,6 +11,7 @@
 #include "lib/notes_watch.h"
 #include "lib/quick_note.h"
 #include "lib/shortcut.h"
+#include "panel/placement.h"
 #include "panel/pointer.h"
 #include "panel/visibility.h"
 #include "platform/platform.h"
@@ -36,6 +37,10 @@ PlatformHandlers handlers_for(App& app) {
         return on_launched_again(app, arguments);
       },
       .quit_requested = [&app] { request_quit(app, false); },
+      .text_scale_changed =
+          [&app](double scale) {
+            if (app.state) panel::text_scale_changed(app, scale);
+          },
   };
 }
 
@@ -70,6 +75,7 @@ Result<void> start_up(App& app, const Invocation& invocation) {
   settings::Settings loaded = settings::load_settings();
   register_stored_shortcut(app, loaded.shortcut);
   app.state = std::make_unique<AppState>(loaded);
+  if (auto scale = platform.text_scale()) panel::take_text_scale(app, *scale);
 
   // The status item with its menu, the show/hide item first. A menu service
   // that cannot take the accelerator gets the item without one.

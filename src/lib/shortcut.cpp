@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "settings/app.h"
+#include "panel/placement.h"
 #include "platform/platform.h"
 
 namespace dp {
@@ -43,7 +44,12 @@ Result<settings::Settings> reset_settings(App& app) {
     return registered.failure();
   }
   app.platform.set_toggle_accelerator(settings::default_shortcut);
-  return settings::reset_to_defaults(app);
+  const settings::Settings before = app.state->settings.get();
+  auto reset = settings::reset_to_defaults(app);
+  // The zoom returns at once; the panel stays where it stood (the page
+  // brings it home with a movement of its own).
+  if (before.zoom != settings::Settings{}.zoom) panel::replace_panel(app, before.offsetX);
+  return reset;
 }
 
 }  // namespace dp

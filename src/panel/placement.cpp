@@ -1,6 +1,7 @@
 #include "panel/placement.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "settings/app.h"
 
@@ -39,8 +40,18 @@ std::optional<Monitor> choose_monitor(Platform& platform) {
   return platform.panel_monitor();
 }
 
-double max_offset(const Monitor& monitor) {
-  return std::max(0.0, monitor.work_area.width / positive_or_one(monitor.scale) - (column_width + right_reserve));
+double panel_zoom(const App& app, const Monitor& monitor) {
+  const double wanted = app.state->text_scale.load() * app.state->settings.get().zoom;
+  const double fitting = (monitor.work_area.width / positive_or_one(monitor.scale) - right_reserve) / column_width;
+  return std::min(wanted, std::max(fitting, 1.0));
+}
+
+double max_offset(const Monitor& monitor, double zoom) {
+  return std::max(0.0, monitor.work_area.width / positive_or_one(monitor.scale) - (column_width * zoom + right_reserve));
+}
+
+Json margins_for_page(const Margins& margins, double zoom) {
+  return Json::array({margins.left / zoom, margins.right / zoom, zoom});
 }
 
 void place_panel(App& app, const Monitor& monitor, double offset) {
@@ -49,15 +60,26 @@ void place_panel(App& app, const Monitor& monitor, double offset) {
   const double wy = monitor.work_area.y / s;
   const double ww = monitor.work_area.width / s;
   const double wh = monitor.work_area.height / s;
+  const double zoom = panel_zoom(app, monitor);
+  const double column = column_width * zoom;
 
   const double gap = offset + base_gap;
-  const double room_left = ww - gap - column_width;
+  const double room_left = ww - gap - column;
   const Margins margins{std::min(room_left, margin_cap), std::min(gap, margin_cap)};
 
-  app.platform.set_panel_size(column_width + margins.left + margins.right, wh);
+  if (app.state->page_zoom.exchange(zoom) != zoom) app.platform.set_page_zoom(zoom);
+  app.platform.set_panel_size(column + margins.left + margins.right, wh);
   app.platform.set_panel_position(wx + room_left - margins.left, wy);
   app.state->margins.set(margins);
-  app.platform.emit("panel-margins", Json::array({margins.left, margins.right}));
+  app.platform.emit("panel-margins", margins_for_page(margins, zoom));
+}
+
+void replace_panel(App& app, std::optional<double> offset) {
+  if (!app.platform.has_panel()) return;
+  auto monitor = app.platform.panel_monitor();
+  if (!monitor) return;
+  const double wanted = offset.value_or(app.state->settings.get().offsetX);
+  place_panel(app, *monitor, std::clamp(wanted, 0.0, max_offset(*monitor, panel_zoom(app, *monitor))));
 }
 
 Result<double> move_panel(App& app, double offset, bool done) {
@@ -67,7 +89,7 @@ Result<double> move_panel(App& app, double offset, bool done) {
     // rather than throw it away over a failed query.
     return app.state->settings.get().offsetX;
   }
-  const double m = max_offset(*monitor);
+  const double m = max_offset(*monitor, panel_zoom(app, *monitor));
   const double applied = done ? std::clamp(offset, 0.0, m) : std::clamp(offset, -drag_overshoot, m + drag_overshoot);
   place_panel(app, *monitor, applied);
 
@@ -80,6 +102,28 @@ Result<double> move_panel(App& app, double offset, bool done) {
   });
 }
 
-Margins panel_margins(App& app) { return app.state->margins.get(); }
+Json panel_margins(App& app) { return margins_for_page(app.state->margins.get(), app.state->page_zoom.load()); }
+
+Result<settings::Settings> set_zoom(App& app, double zoom) {
+  if (!std::isfinite(zoom) || zoom < settings::min_zoom || zoom > settings::max_zoom)
+    return fail("invalid zoom: " + Json(zoom).dump());
+  auto saved = app.state->settings.with([&](settings::Settings& stored) -> Result<settings::Settings> {
+    stored.zoom = zoom;
+    if (auto written = settings::save_settings(stored); !written) return written.failure();
+    return stored;
+  });
+  // Shown at once, even when it could not be saved for the next start.
+  replace_panel(app);
+  return saved;
+}
+
+void take_text_scale(App& app, double scale) {
+  app.state->text_scale.store(std::isfinite(scale) ? std::clamp(scale, settings::min_zoom, settings::max_zoom) : 1.0);
+}
+
+void text_scale_changed(App& app, double scale) {
+  take_text_scale(app, scale);
+  replace_panel(app);
+}
 
 }  // namespace dp::panel

@@ -21,7 +21,11 @@ std::int32_t whole(double value) {
 
 }  // namespace
 
-void set_content_bounds(App& app, ContentBounds bounds) {
+void set_content_bounds(App& app, ContentBounds page_bounds) {
+  // The page measures in its own pixels, which the zoom makes larger.
+  const double zoom = app.state->page_zoom.load();
+  const ContentBounds bounds{page_bounds.top * zoom, page_bounds.left * zoom, page_bounds.right * zoom,
+                             page_bounds.bottom * zoom};
   app.state->content_bounds.set(bounds);
   // A right or bottom of 0 leaves the content open to the window's edge.
   constexpr double open = 1e6;
@@ -73,7 +77,8 @@ void PointerWatcher::tick() {
   std::optional<std::pair<std::int32_t, std::int32_t>> hover;
   if (over) {
     auto key = platform.panel_is_key();
-    if (!key || !*key) hover = std::pair{whole(x), whole(y)};
+    const double zoom = app_.state->page_zoom.load();
+    if (!key || !*key) hover = std::pair{whole(x / zoom), whole(y / zoom)};
   }
   if (hover != last_hover_) {
     platform.emit("native-hover", hover ? Json::array({hover->first, hover->second}) : Json(nullptr));

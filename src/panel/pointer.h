@@ -18,7 +18,8 @@ namespace dp::panel {
 inline constexpr auto watcher_period = std::chrono::milliseconds(40);
 
 // Commands.
-void set_content_bounds(App& app, ContentBounds bounds);
+// The content's rectangle as the page measures it, in page pixels.
+void set_content_bounds(App& app, ContentBounds page_bounds);
 void set_cursor(App& app, std::string_view name);
 
 // The cursor for a CSS cursor name; unknown names give the arrow.

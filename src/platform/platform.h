@@ -73,6 +73,8 @@ struct PlatformHandlers {
   // a failure's text goes to that launch's standard error, with exit code 1.
   std::function<Result<void>(const std::vector<std::string>& arguments)> launched_again;
   std::function<void()> quit_requested;                   // the session or a signal asks the program to end
+  // The desktop's text scaling changed (see text_scale()).
+  std::function<void(double scale)> text_scale_changed;
 };
 
 class Platform {
@@ -128,6 +130,14 @@ class Platform {
   // watcher to notice the pointer arrive; others may leave it to the watcher.
   virtual void set_panel_input_area(double left, double top, double right, double bottom) = 0;
   virtual void set_panel_appearance(Appearance appearance) = 0;
+  // Shows the page at this zoom (1: as written): every length on the page
+  // grows with it, text and boxes alike.
+  virtual void set_page_zoom(double zoom) = 0;
+
+  // ---- desktop settings -----------------------------------------------------
+  // How much larger than usual the user wants text (1: as usual; GNOME's
+  // "Large Text" is 1.25). Changes are reported through the handlers.
+  virtual std::optional<double> text_scale() = 0;
 
   // ---- monitors, pointer, cursor ------------------------------------------
   virtual std::optional<std::vector<Monitor>> monitors() = 0;

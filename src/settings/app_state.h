@@ -19,8 +19,9 @@ struct Margins {
   double right = 8;
 };
 
-// The part of the panel that holds visible content, in page pixels.
-// A right or bottom of 0 or less means that side has no limit.
+// The part of the panel that holds visible content, in points from the
+// window's top-left corner. A right or bottom of 0 or less means that side
+// has no limit.
 struct ContentBounds {
   double top = 0;
   double left = 0;
@@ -36,6 +37,11 @@ struct AppState {
   Guarded<settings::Settings> settings;
   std::atomic<std::uint64_t> hide_generation{0};
   std::atomic<bool> hiding{false};
+  // The desktop's text scaling as the platform last reported it (1: none).
+  std::atomic<double> text_scale{1.0};
+  // The zoom the page is shown at: the text scaling times the zoom setting,
+  // kept within the screen. A page pixel is this many points.
+  std::atomic<double> page_zoom{1.0};
   // Open while the panel is on screen; the pointer watcher sleeps at it
   // while the panel is hidden, so the hidden program never wakes.
   Gate panel_on_screen;

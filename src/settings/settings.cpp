@@ -1,5 +1,8 @@
 #include "settings/settings.h"
 
+#include <algorithm>
+#include <cmath>
+#include <iterator>
 #include <optional>
 
 #include "settings/app.h"
@@ -13,8 +16,19 @@ namespace {
 
 constexpr std::string_view kFileName = "settings.json";
 
-// The record from a parsed file: an object with any of the three keys, or an
-// array of up to three values in the order shortcut, theme, offset.
+constexpr std::string_view kKeys[] = {"shortcut", "theme", "offsetX", "zoom"};
+
+// A zoom is taken when it is a number, brought within the range; anything
+// else there leaves the default rather than costing the other settings.
+double read_zoom(const Json& value) {
+  if (!value.is_number()) return Settings{}.zoom;
+  const double zoom = value.get<double>();
+  return std::isfinite(zoom) ? std::clamp(zoom, min_zoom, max_zoom) : Settings{}.zoom;
+}
+
+// The record from a parsed file: an object with any of the known keys (and
+// others, kept as they are), or an array of up to three values in the order
+// shortcut, theme, offset.
 std::optional<Settings> read_settings(const Json& json) {
   Settings settings;
   auto take = [&](const Json& value, std::size_t field) {
@@ -34,10 +48,13 @@ std::optional<Settings> read_settings(const Json& json) {
     }
   };
   if (json.is_object()) {
-    constexpr std::string_view keys[] = {"shortcut", "theme", "offsetX"};
     for (std::size_t field = 0; field < 3; ++field) {
-      auto found = json.find(keys[field]);
+      auto found = json.find(kKeys[field]);
       if (found != json.end() && !take(*found, field)) return std::nullopt;
+    }
+    if (auto zoom = json.find("zoom"); zoom != json.end()) settings.zoom = read_zoom(*zoom);
+    for (const auto& [key, value] : json.items()) {
+      if (std::find(std::begin(kKeys), std::end(kKeys), key) == std::end(kKeys)) settings.others[key] = value;
     }
     return settings;
   }
@@ -68,10 +85,14 @@ std::string serialize_settings(const Settings& settings) {
   // nlohmann writes a double as the shortest text that reads back the same,
   // adds ".0" when that text has neither fraction nor exponent, and writes
   // null for a value that is not finite.
-  return to_json(settings).dump(2, ' ', false, Json::error_handler_t::replace);
+  Json file = to_json(settings);
+  for (const auto& [key, value] : settings.others.items()) file[key] = value;
+  return file.dump(2, ' ', false, Json::error_handler_t::replace);
 }
 
-Json to_json(const Settings& s) { return Json{{"shortcut", s.shortcut}, {"theme", s.theme}, {"offsetX", s.offsetX}}; }
+Json to_json(const Settings& s) {
+  return Json{{"shortcut", s.shortcut}, {"theme", s.theme}, {"offsetX", s.offsetX}, {"zoom", s.zoom}};
+}
 
 Settings load_settings() {
   auto folder = notes::app_data_folder();
@@ -109,7 +130,8 @@ Result<Settings> set_theme(App& app, std::string_view theme) {
 Result<Settings> reset_to_defaults(App& app) {
   apply_theme(app.platform, default_theme);
   return app.state->settings.with([&](Settings& settings) -> Result<Settings> {
-    settings = Settings{};
+    // A newer version's keys are not this version's to reset.
+    settings = Settings{.others = std::move(settings.others)};
     if (auto saved = save_settings(settings); !saved) return saved.failure();
     return settings;
   });

@@ -16,11 +16,18 @@ namespace dp::settings {
 
 inline constexpr std::string_view default_shortcut = "Alt+Cmd+KeyN";
 inline constexpr std::string_view default_theme = "system";
+// The page's own zoom, on top of the desktop's text scaling.
+inline constexpr double min_zoom = 0.5;
+inline constexpr double max_zoom = 3.0;
 
 struct Settings {
   std::string shortcut{default_shortcut};
   std::string theme{default_theme};
   double offsetX = 0;
+  double zoom = 1;
+  // Keys of the file that this version does not know (a newer version's),
+  // in their order, written back after the known ones.
+  Json others = Json::object();
 
   bool operator==(const Settings&) const = default;
 };
@@ -29,7 +36,7 @@ struct Settings {
 Settings parse_settings(std::string_view text);
 // The written form of settings.json (pretty, no final newline).
 std::string serialize_settings(const Settings& settings);
-// The settings record as the page receives it.
+// The settings record as the page receives it (without the unknown keys).
 Json to_json(const Settings& settings);
 
 // Reads settings.json from the application data folder; never fails, never

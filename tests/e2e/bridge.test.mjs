@@ -92,9 +92,9 @@ describe('page and bridge', () => {
   });
 
   test('answers keep their JSON shape', async () => {
-    assert.deepEqual(await call(app.driver, 'panel_margins'), { value: [32, 8] });
+    assert.deepEqual(await call(app.driver, 'panel_margins'), { value: [32, 8, 1] });
     assert.deepEqual(await call(app.driver, 'get_settings', { extra: true }), {
-      value: { shortcut: 'Alt+Cmd+KeyN', theme: 'system', offsetX: 0 },
+      value: { shortcut: 'Alt+Cmd+KeyN', theme: 'system', offsetX: 0, zoom: 1 },
     });
     assert.deepEqual(await call(app.driver, 'set_content_bounds', { top: 0, left: 0, right: 0, bottom: 0 }), { value: null });
   });
@@ -120,7 +120,7 @@ describe('page and bridge', () => {
       const log = await recordedEvents(driver);
       return log.length > 0 && log;
     }, { message: 'panel-margins' });
-    assert.deepEqual(events.map(({ event, payload }) => ({ event, payload })), [{ event: 'panel-margins', payload: [32, 32] }]);
+    assert.deepEqual(events.map(({ event, payload }) => ({ event, payload })), [{ event: 'panel-margins', payload: [32, 32, 1] }]);
     await call(driver, 'move_panel', { offset: 0, done: true });
   });
 });

@@ -44,6 +44,7 @@ class FakePlatform : public Platform {
   // Accelerators the fake refuses, with the text it refuses them with.
   std::map<std::string, std::string> refused_hotkeys;
   bool ask_answer = false;
+  std::optional<double> desktop_text_scale = 1.0;
 
   // ---- what the core did ----
   PlatformHandlers handlers;
@@ -56,6 +57,7 @@ class FakePlatform : public Platform {
   std::optional<std::string> toggle_accelerator;
   std::vector<std::string> registered_hotkeys;
   std::optional<Appearance> appearance;
+  std::optional<double> page_zoom;  // unset until the core first sets one
   std::optional<CursorShape> cursor;
   std::optional<bool> ignores_mouse;
   std::optional<std::array<double, 4>> input_area;  // left, top, right, bottom
@@ -176,6 +178,8 @@ class FakePlatform : public Platform {
     input_area = {left, top, right, bottom};
   }
   void set_panel_appearance(Appearance a) override { appearance = a; }
+  void set_page_zoom(double zoom) override { page_zoom = zoom; }
+  std::optional<double> text_scale() override { return desktop_text_scale; }
 
   std::optional<std::vector<Monitor>> monitors() override { return monitor_list; }
   std::optional<Monitor> main_monitor() override { return main; }

@@ -21,10 +21,10 @@ class BridgeTest : public ::testing::Test, protected testing::FakeApp {
 };
 
 TEST_F(BridgeTest, TableHoldsEveryHostCommandOnce) {
-  EXPECT_EQ(host_commands().size(), 25u);
+  EXPECT_EQ(host_commands().size(), 26u);
   std::set<std::string_view> names;
   for (const auto& command : host_commands()) names.insert(command.name);
-  EXPECT_EQ(names.size(), 25u);
+  EXPECT_EQ(names.size(), 26u);
 }
 
 TEST_F(BridgeTest, UnknownCommandIsRefusedByName) {
@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(BridgeTest, ExtraKeysAreIgnored) {
   auto result = dispatch(app, "get_settings", Json{{"unused", true}});
   ASSERT_TRUE(result);
-  EXPECT_EQ(result->dump(), R"({"shortcut":"Alt+Cmd+KeyN","theme":"system","offsetX":0.0})");
+  EXPECT_EQ(result->dump(), R"({"shortcut":"Alt+Cmd+KeyN","theme":"system","offsetX":0.0,"zoom":1.0})");
 }
 
 TEST_F(BridgeTest, CountAcceptsTheWholeUnsigned32BitRange) {
@@ -168,7 +168,7 @@ TEST_F(StoreCommands, AnswersHaveTheirJsonForms) {
 
   auto themed = dispatch(app, "set_theme", Json{{"theme", "dark"}});
   ASSERT_TRUE(themed);
-  EXPECT_EQ(themed->dump(), R"({"shortcut":"Alt+Cmd+KeyN","theme":"dark","offsetX":0.0})");
+  EXPECT_EQ(themed->dump(), R"({"shortcut":"Alt+Cmd+KeyN","theme":"dark","offsetX":0.0,"zoom":1.0})");
   EXPECT_EQ(dispatch(app, "get_settings", nullptr)->dump(), themed->dump());
 }
 

@@ -65,6 +65,17 @@ TEST_F(Lifecycle, StartUpWiresThePlatformsHandlersToTheCore) {
   EXPECT_EQ(platform.exit_code, 0);
 }
 
+TEST_F(Lifecycle, ThePanelFollowsTheDesktopsTextScalingFromTheFirstShow) {
+  platform.desktop_text_scale = 1.25;
+  ASSERT_TRUE(start_up(app));
+  EXPECT_EQ(platform.page_zoom, 1.25);
+  EXPECT_EQ(platform.calls.at(2), "size 490x900");  // the column 450 wide, margins 32 and 8
+  platform.calls.clear();
+  platform.handlers.text_scale_changed(1.5);
+  EXPECT_EQ(platform.page_zoom, 1.5);
+  EXPECT_EQ(platform.calls, (std::vector<std::string>{"size 580x900", "position 860,0"}));
+}
+
 TEST_F(Lifecycle, ARefusedShortcutDoesNotStopStartUp) {
   platform.refused_hotkeys["Alt+Cmd+KeyN"] = "Unable to register hotkey: taken";
   ::testing::internal::CaptureStderr();

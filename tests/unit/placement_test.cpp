@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+
 #include "settings/app.h"
 #include "lib/bridge.h"
 #include "panel/placement.h"
@@ -34,7 +37,7 @@ TEST_P(PlaceTable, SizesAndPositionsTheWindowAndReportsTheMargins) {
   EXPECT_DOUBLE_EQ(margins.right, c.right);
   ASSERT_EQ(platform.events.size(), 1u);
   EXPECT_EQ(platform.events[0].name, "panel-margins");
-  EXPECT_EQ(platform.events[0].payload, Json::array({c.left, c.right}));
+  EXPECT_EQ(platform.events[0].payload, Json::array({c.left, c.right, 1.0}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -142,7 +145,7 @@ TEST_F(Placement, MovePanelStoresTheOffsetOnlyWhenDone) {
   ASSERT_TRUE(dispatch(app, "move_panel", Json{{"offset", 120}, {"done", false}}));
   EXPECT_FALSE(read("settings.json"));
   ASSERT_TRUE(dispatch(app, "move_panel", Json{{"offset", -50}, {"done", true}}));
-  EXPECT_EQ(read("settings.json"), "{\n  \"shortcut\": \"Alt+Cmd+KeyN\",\n  \"theme\": \"system\",\n  \"offsetX\": 0.0\n}");
+  EXPECT_EQ(read("settings.json"), "{\n  \"shortcut\": \"Alt+Cmd+KeyN\",\n  \"theme\": \"system\",\n  \"offsetX\": 0.0,\n  \"zoom\": 1.0\n}");
 }
 
 TEST_F(Placement, MovePanelAnswersTheSaveFailureButKeepsTheMove) {
@@ -168,9 +171,80 @@ TEST_F(Placement, MovePanelWithoutAMonitorPlacesNothingAndKeepsTheOffset) {
 }
 
 TEST_F(Placement, MarginsAreThoseOfTheLastPlacementAndStartAt32And8) {
-  EXPECT_EQ(*dispatch(app, "panel_margins", Json::object()), Json::array({32.0, 8.0}));
+  EXPECT_EQ(*dispatch(app, "panel_margins", Json::object()), Json::array({32.0, 8.0, 1.0}));
   ASSERT_TRUE(dispatch(app, "move_panel", Json{{"offset", 1064}, {"done", false}}));
-  EXPECT_EQ(*dispatch(app, "panel_margins", Json::object()), Json::array({8.0, 32.0}));
+  EXPECT_EQ(*dispatch(app, "panel_margins", Json::object()), Json::array({8.0, 32.0, 1.0}));
+}
+
+// ---- zoom ----
+
+TEST_F(Placement, ZoomWidensTheColumnAndTheMarginsAreToldInPagePixels) {
+  const Monitor wide = screen({0, 0, 1440, 900}, {0, 0, 1440, 900});
+  app.state->text_scale.store(1.25);
+  app.state->settings.with([](settings::Settings& s) { s.zoom = 1.2; });
+  panel::place_panel(app, wide, 0);
+  // The column is 360 × 1.5 = 540 wide, with the margins 32 and 8 beside it.
+  EXPECT_EQ(platform.calls, (std::vector<std::string>{"size 580x900", "position 860,0"}));
+  EXPECT_EQ(platform.page_zoom, 1.5);
+  EXPECT_EQ(platform.events.at(0).payload, Json::array({32 / 1.5, 8 / 1.5, 1.5}));
+  EXPECT_EQ(*dispatch(app, "panel_margins", Json::object()), Json::array({32 / 1.5, 8 / 1.5, 1.5}));
+  EXPECT_DOUBLE_EQ(panel::max_offset(wide, 1.5), 1440 - 540 - 16);
+  // Placed again at the same zoom, the page is not zoomed again.
+  platform.page_zoom.reset();
+  panel::place_panel(app, wide, 10);
+  EXPECT_FALSE(platform.page_zoom);
+}
+
+TEST_F(Placement, TheZoomShrinksToFitTheScreenButNeverBelowTheUnzoomedColumn) {
+  struct Case {
+    double wanted;
+    std::uint32_t width;
+    double zoom;
+  };
+  for (auto [wanted, width, zoom] : {Case{2, 1440, 2}, Case{3, 800, (800 - 16) / 360.0}, Case{2, 300, 1},
+                                     Case{0.8, 300, 0.8}, Case{0.5, 1440, 0.5}}) {
+    app.state->settings.with([&](settings::Settings& s) { s.zoom = wanted; });
+    EXPECT_DOUBLE_EQ(panel::panel_zoom(app, screen({0, 0, width, 900}, {0, 0, width, 900})), zoom) << wanted << " " << width;
+  }
+}
+
+TEST_F(Placement, SetZoomStoresShowsAndPlacesThePanelAgainWhereItStands) {
+  app.state->settings.with([](settings::Settings& s) { s.offsetX = 100; });
+  auto answer = dispatch(app, "set_zoom", Json{{"zoom", 1.25}});
+  ASSERT_TRUE(answer) << answer.error();
+  EXPECT_EQ((*answer)["zoom"], Json(1.25));
+  EXPECT_EQ(platform.page_zoom, 1.25);
+  // 450 wide, its right edge 100 + 8 left of the screen's.
+  EXPECT_EQ(platform.calls, (std::vector<std::string>{"size 514x900", "position 850,0"}));
+  EXPECT_EQ(settings::parse_settings(*read("settings.json")).zoom, 1.25);
+
+  for (double bad : {0.25, 3.5, -1.0}) {
+    platform.calls.clear();
+    auto refused = dispatch(app, "set_zoom", Json{{"zoom", bad}});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "invalid zoom: " + Json(bad).dump());
+    EXPECT_TRUE(platform.calls.empty());
+  }
+  EXPECT_EQ(app.state->settings.get().zoom, 1.25);
+}
+
+TEST_F(Placement, TheDesktopsTextScalingZoomsThePageAtOnce) {
+  panel::text_scale_changed(app, 1.5);
+  EXPECT_EQ(platform.page_zoom, 1.5);
+  EXPECT_EQ(platform.calls, (std::vector<std::string>{"size 580x900", "position 860,0"}));
+  // Nonsense from the desktop counts as no scaling.
+  panel::text_scale_changed(app, std::numeric_limits<double>::quiet_NaN());
+  EXPECT_EQ(platform.page_zoom, 1.0);
+}
+
+TEST_F(Placement, ResetTakesTheZoomBackWithoutMovingThePanel) {
+  app.state->settings.with([](settings::Settings& s) { s.offsetX = 200; });
+  ASSERT_TRUE(dispatch(app, "set_zoom", Json{{"zoom", 2}}));
+  platform.calls.clear();
+  ASSERT_TRUE(dispatch(app, "reset_settings", Json::object()));
+  EXPECT_EQ(platform.page_zoom, 1.0);
+  // Still 200 + 8 from the right edge: the page brings the panel home itself.
+  EXPECT_EQ(platform.calls, (std::vector<std::string>{"size 424x900", "position 840,0"}));
 }
 
 }  // namespace

@@ -164,6 +164,19 @@ TEST_F(Watcher, WorksInPointsOnAScaledScreen) {
   EXPECT_TRUE(mouse_calls().empty());
 }
 
+// A zoomed page measures in pixels larger than points: its bounds are taken
+// into points, and the positions it is told go back into its pixels.
+TEST_F(Watcher, AZoomedPageIsToldAndHeardInItsOwnPixels) {
+  app.state->page_zoom.store(2);
+  set_bounds(48, 16, 196, 250);
+  EXPECT_EQ(platform.input_area, (std::array<double, 4>{32, 96, 392, 500}));
+  at(20, 200);
+  EXPECT_EQ(platform.ignores_mouse, true);
+  at(101, 201);
+  EXPECT_EQ(platform.ignores_mouse, false);
+  EXPECT_EQ(hovers(), std::vector<Json>{Json::array({50, 100})});
+}
+
 TEST_F(Watcher, NegativeFractionsTruncateTowardsZero) {
   set_bounds(-50, -50, 0, 0);
   platform.outer_frame = PixelRect{1040, 100, 400, 800};

@@ -98,7 +98,8 @@ TEST(SettingsWriting, IsPrettyWithTheOffsetAlwaysAFractionOrExponent) {
     Settings settings;
     settings.offsetX = c.offset;
     EXPECT_EQ(serialize_settings(settings),
-              "{\n  \"shortcut\": \"Alt+Cmd+KeyN\",\n  \"theme\": \"system\",\n  \"offsetX\": " + c.text + "\n}")
+              "{\n  \"shortcut\": \"Alt+Cmd+KeyN\",\n  \"theme\": \"system\",\n  \"offsetX\": " + c.text +
+                  ",\n  \"zoom\": 1.0\n}")
         << c.offset;
   }
 }
@@ -110,8 +111,7 @@ TEST(SettingsWriting, OffsetReadsBackBitForBit) {
     settings.offsetX = offset;
     std::string text = serialize_settings(settings);
     std::string value = text.substr(text.find("\"offsetX\": ") + 11);
-    value.pop_back();
-    value.pop_back();
+    value.resize(value.find(','));
     EXPECT_NE(value.find_first_of(".e"), std::string::npos) << value;
     double back = parse_settings(text).offsetX;
     EXPECT_EQ(std::memcmp(&back, &offset, sizeof back), 0) << value;
@@ -121,9 +121,42 @@ TEST(SettingsWriting, OffsetReadsBackBitForBit) {
 TEST(SettingsWriting, EscapesTextAndKeepsKeyOrder) {
   Settings settings{"Alt+\"Q\"\\", "caf\xc3\xa9", 2};
   EXPECT_EQ(serialize_settings(settings),
-            "{\n  \"shortcut\": \"Alt+\\\"Q\\\"\\\\\",\n  \"theme\": \"caf\xc3\xa9\",\n  \"offsetX\": 2.0\n}");
+            "{\n  \"shortcut\": \"Alt+\\\"Q\\\"\\\\\",\n  \"theme\": \"caf\xc3\xa9\",\n  \"offsetX\": 2.0,\n  \"zoom\": 1.0\n}");
   EXPECT_EQ(parse_settings(serialize_settings(settings)), settings);
-  EXPECT_EQ(to_json(settings).dump(), R"({"shortcut":"Alt+\"Q\"\\","theme":"café","offsetX":2.0})");
+  EXPECT_EQ(to_json(settings).dump(), R"({"shortcut":"Alt+\"Q\"\\","theme":"café","offsetX":2.0,"zoom":1.0})");
+}
+
+// The zoom a newer file brings, or none: a number is taken within its range;
+// anything else there leaves the default and costs no other setting.
+TEST(SettingsZoom, IsReadWithinItsRangeAndNeverCostsTheOtherSettings) {
+  const std::pair<std::string, double> cases[] = {
+      {R"({"theme":"dark"})", 1.0},
+      {R"({"theme":"dark","zoom":1.5})", 1.5},
+      {R"({"theme":"dark","zoom":2})", 2.0},
+      {R"({"theme":"dark","zoom":0.1})", min_zoom},
+      {R"({"theme":"dark","zoom":40})", max_zoom},
+      {R"({"theme":"dark","zoom":"2"})", 1.0},
+      {R"({"theme":"dark","zoom":null})", 1.0},
+  };
+  for (const auto& [text, zoom] : cases) {
+    Settings read = parse_settings(text);
+    EXPECT_EQ(read.theme, "dark") << text;
+    EXPECT_EQ(read.zoom, zoom) << text;
+  }
+}
+
+// A newer version's keys survive this version's writes, after the known
+// ones and in their own order; an older version reads the file as before.
+TEST(SettingsUnknownKeys, AreKeptAndWrittenBackAfterTheKnownOnes) {
+  Settings read = parse_settings(R"({"beta":{"w":[1,2]},"theme":"dark","zoom":1.25,"alpha":null})");
+  read.offsetX = 4;
+  const std::string written = serialize_settings(read);
+  EXPECT_EQ(written,
+            "{\n  \"shortcut\": \"Alt+Cmd+KeyN\",\n  \"theme\": \"dark\",\n  \"offsetX\": 4.0,\n  \"zoom\": 1.25,\n"
+            "  \"beta\": {\n    \"w\": [\n      1,\n      2\n    ]\n  },\n  \"alpha\": null\n}");
+  EXPECT_EQ(parse_settings(written), read);
+  // The page gets the record without them.
+  EXPECT_EQ(to_json(read).dump(), R"({"shortcut":"Alt+Cmd+KeyN","theme":"dark","offsetX":4.0,"zoom":1.25})");
 }
 
 // ---- the file and the commands ----
@@ -172,7 +205,7 @@ TEST_F(SettingsStore, SetThemeAppliesStoresAndAnswersTheRecord) {
     EXPECT_EQ(*answered, (Settings{"Ctrl+KeyJ", step.theme, 120}));
     EXPECT_EQ(platform.appearance, step.appearance);
     EXPECT_EQ(read("settings.json"), "{\n  \"shortcut\": \"Ctrl+KeyJ\",\n  \"theme\": \"" + step.theme +
-                                         "\",\n  \"offsetX\": 120.0\n}");
+                                         "\",\n  \"offsetX\": 120.0,\n  \"zoom\": 1.0\n}");
   }
   EXPECT_FALSE(has("settings.tmp"));
 }
@@ -208,7 +241,17 @@ TEST_F(SettingsStore, ResetPutsBackEveryDefaultAndWritesThem) {
   EXPECT_EQ(get_settings(app), kDefaults);
   EXPECT_EQ(platform.appearance, Appearance::system);
   EXPECT_EQ(read("settings.json"),
-            "{\n  \"shortcut\": \"Alt+Cmd+KeyN\",\n  \"theme\": \"system\",\n  \"offsetX\": 0.0\n}");
+            "{\n  \"shortcut\": \"Alt+Cmd+KeyN\",\n  \"theme\": \"system\",\n  \"offsetX\": 0.0,\n  \"zoom\": 1.0\n}");
+}
+
+TEST_F(SettingsStore, ResetKeepsKeysThisVersionDoesNotKnow) {
+  put("settings.json", R"({"theme":"dark","zoom":2,"later":[true]})");
+  start();
+  auto answered = reset_to_defaults(app);
+  ASSERT_TRUE(answered);
+  EXPECT_EQ(answered->zoom, 1.0);
+  EXPECT_EQ(read("settings.json"), "{\n  \"shortcut\": \"Alt+Cmd+KeyN\",\n  \"theme\": \"system\",\n  \"offsetX\": 0.0,\n"
+                                   "  \"zoom\": 1.0,\n  \"later\": [\n    true\n  ]\n}");
 }
 
 TEST_F(SettingsStore, ThemeWithoutAPanelWindowIsOnlyStored) {

@@ -4,6 +4,7 @@
 //   gtk.application.cpp  the application, one instance per user, the UI thread
 //   gtk.window.cpp       the panel window: attributes, geometry, focus, input shape
 //   gtk.webview.cpp      the web view: embedded page, command bridge, events, automation
+//   gtk.text_scale.cpp   the desktop's text scaling
 //   gtk.monitors.cpp     monitors, the pointer and the cursor, with
 //                        x11.work_areas.cpp and x11.pointer.cpp
 //   gio.folder_watch.cpp the notes folders, watched for other programs' changes
@@ -28,6 +29,7 @@
 #include "base/guarded.h"
 #include "platform/gtk/gtk.key_order.h"
 #include "platform/gtk/gtk.status_item.h"
+#include "platform/gtk/gtk.text_scale.h"
 #include "platform/gtk/portal.shortcuts.h"
 #include "platform/gtk/x11.hotkeys.h"
 #include "platform/gtk/x11.pointer.h"
@@ -103,6 +105,10 @@ class GtkPlatform final : public Platform {
   void set_panel_ignores_mouse(bool ignore) override;
   void set_panel_input_area(double left, double top, double right, double bottom) override;
   void set_panel_appearance(Appearance appearance) override;
+  void set_page_zoom(double zoom) override;
+
+  // ---- desktop settings ----
+  std::optional<double> text_scale() override;
 
   // ---- monitors, pointer, cursor ----
   std::optional<std::vector<Monitor>> monitors() override;
@@ -226,6 +232,8 @@ class GtkPlatform final : public Platform {
   Guarded<std::optional<MonitorLayout>> monitor_layout_;
   std::unique_ptr<X11WorkAreaWatch> work_areas_;
   std::unique_ptr<X11Pointer> pointer_;
+  // Made on the first question, on the UI thread; reports changes from then on.
+  std::unique_ptr<TextScale> text_scale_;
 
   // gio.folder_watch.cpp: the notes folders' monitors, for the whole run.
   std::function<void(const std::filesystem::path&)> folder_changed_;

@@ -223,4 +223,21 @@ void GtkPlatform::set_panel_appearance(Appearance appearance) {
   });
 }
 
+void GtkPlatform::set_page_zoom(double zoom) {
+  on_ui_later([this, zoom] {
+    if (view_) webkit_web_view_set_zoom_level(view_, zoom);
+  });
+}
+
+std::optional<double> GtkPlatform::text_scale() {
+  return on_ui([this]() -> std::optional<double> {
+    if (!text_scale_) {
+      text_scale_ = std::make_unique<TextScale>([this](double factor) {
+        if (handlers_.text_scale_changed) handlers_.text_scale_changed(factor);
+      });
+    }
+    return text_scale_->factor();
+  });
+}
+
 }  // namespace dp::gtk

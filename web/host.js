@@ -118,6 +118,10 @@ export const host = {
     quietly(() => localStorage.setItem('theme', theme));
     return settings(DEFAULT_SHORTCUT, theme);
   },
+  // The page's zoom setting (1: as written); answers the settings record.
+  async setZoom(zoom) {
+    return inHost ? command('set_zoom', { zoom }) : { ...settings(DEFAULT_SHORTCUT, storedTheme()), zoom };
+  },
   async movePanel(offset, done) {
     return inHost ? command('move_panel', { offset, done }) : 0;
   },

@@ -20,7 +20,8 @@ export function snap(value, low, high) {
 
 export const maxTop = (innerHeight) => innerHeight - MIN_TOP - BAR_HEIGHT;
 
-export const maxOffset = (availableWidth) => Math.max(0, availableWidth - PANEL_WIDTH - 16);
+// The column grows with the page's zoom; the offset is in screen points.
+export const maxOffset = (availableWidth, zoom = 1) => Math.max(0, availableWidth - PANEL_WIDTH * zoom - 16);
 
 // The value shown while a spring bounces may overshoot the range a little.
 export const shownTop = (value, max) => Math.round(clamp(value, 2, max + 6));

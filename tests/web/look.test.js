@@ -26,7 +26,7 @@ const style = (page, selector, property, pseudo = null) =>
 
 test('colours follow the scheme', async () => {
   const expected = {
-    light: { mint: 'rgb(22, 163, 74)', plain: 'rgba(0, 0, 0, 0.8)', mintSoft: 'color(srgb 0.0862745 0.639216 0.290196 / 0.15)', bar: 'rgb(255, 255, 255)' },
+    light: { mint: 'rgb(21, 128, 61)', plain: 'rgba(0, 0, 0, 0.8)', mintSoft: 'color(srgb 0.0862745 0.639216 0.290196 / 0.15)', bar: 'rgb(255, 255, 255)' },
     dark: { mint: 'rgb(166, 227, 200)', plain: 'rgb(255, 255, 255)', mintSoft: 'color(srgb 0.65098 0.890196 0.784314 / 0.22)', bar: 'rgb(32, 32, 38)' },
   };
   mkdirSync(screens, { recursive: true });

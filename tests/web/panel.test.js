@@ -184,8 +184,8 @@ test('losing focus: body class, collapsed selections, emulated hover and cursor'
     await dispatch(page, 'native-hover', at);
     assert.equal((await argsOf(page, 'set_cursor')).at(-1)?.cursor, cursor, JSON.stringify(at));
     if (cursor === 'pointer') {
-      assert.notEqual(before, 'rgb(2, 132, 199)');
-      await page.waitForFunction((sel) => getComputedStyle(document.querySelector(sel)).color === 'rgb(2, 132, 199)',
+      assert.notEqual(before, 'rgb(3, 105, 161)');
+      await page.waitForFunction((sel) => getComputedStyle(document.querySelector(sel)).color === 'rgb(3, 105, 161)',
         'article[data-id="n1"] a');
       assert.equal(await page.$eval('article[data-id="n1"] a', (a) => a.classList.contains('is-hover')), false,
         "the editor's own elements are never marked");

@@ -1,12 +1,15 @@
 // Moving between cards with the keyboard: the keys of a card's title, and
 // where the caret goes when it leaves the top or bottom of a card's editor.
-// Backspace in an empty card deletes the card.
+// Backspace in an empty card deletes the card. In the title ⌘↑ folds the
+// card, ⌘↓ unfolds it and ⌘⇧↑ / ⌘⇧↓ move it up or down its list.
 import { focusEditor } from '../editor/card-editor.js';
+import { announce } from '../announce.js';
 import { commandKey } from '../keys.js';
 import { cardChanged } from '../cards/saving.js';
-import { focusCardEnd, focusTitle, isEmptyCard, neighbourCard } from '../views/card-focus.js';
+import { focusBoard, focusCardEnd, focusTitle, isEmptyCard, neighbourCard } from '../views/card-focus.js';
 import { removeCard } from '../views/board.js';
 import { toggleCollapsed } from './interactions.js';
+import { moveCardBy } from './card-moves.js';
 
 const MODIFIER_KEYS = new Set(['Meta', 'Shift', 'Control', 'Alt']);
 
@@ -17,6 +20,8 @@ function deleteEmptyCard(card) {
     removeCard(card);
     if (previous) focusCardEnd(previous);
     else if (next) focusTitle(next);
+    else focusBoard();
+    announce('Card deleted');
   }, 0);
 }
 
@@ -51,9 +56,17 @@ function titleKeyDown(card, event) {
     return;
   }
   if (!MODIFIER_KEYS.has(key) && !command) head.classList.remove('selected');
-  const collapsed = card.el.classList.contains('collapsed');
+  const collapsed = card.meta.collapsed === 'true';
   const plainArrow = !event.shiftKey;
-  if (key === 'ArrowDown' && plainArrow && collapsed) {
+  const arrow = key === 'ArrowUp' || key === 'ArrowDown';
+  if (command && arrow && !event.altKey) {
+    event.preventDefault();
+    if (event.shiftKey) moveCardBy(card, key === 'ArrowUp' ? -1 : 1);
+    else if (collapsed === (key === 'ArrowDown')) {
+      toggleCollapsed(card);
+      cardChanged(card);
+    }
+  } else if (key === 'ArrowDown' && plainArrow && collapsed) {
     event.preventDefault();
     const next = neighbourCard(card, 1);
     if (next) focusTitle(next);

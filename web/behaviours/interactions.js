@@ -2,13 +2,14 @@
 // folding its body away, where a click on the card puts the caret, following,
 // copying or removing links, and ticking task checkboxes.
 import { host } from '../host.js';
+import { announce } from '../announce.js';
 import { reducedMotion } from '../motion.js';
-import { celebrateCheck, focusEditor, removeLinkAt, shakeUncheck } from '../editor/index.js';
+import { celebrateCheck, focusEditor, linkAtCaret, removeLinkAt, shakeUncheck } from '../editor/index.js';
 import { isRegistered } from '../cards/records.js';
 import { cardChanged } from '../cards/saving.js';
 import { focusTitle, parkFocus } from '../views/card-focus.js';
 import { isTooLarge } from '../views/card-body.js';
-import { paletteOf } from '../views/card-view.js';
+import { paletteOf, showColorName } from '../views/card-view.js';
 import { requestBounds } from './panel/bounds.js';
 
 let pendingLink = null;
@@ -17,6 +18,7 @@ let pendingLink = null;
 
 function closePalette(cardElement) {
   cardElement.classList.remove('palette-open');
+  cardElement.querySelector('.color-dot').setAttribute('aria-expanded', 'false');
   const palette = cardElement.querySelector('.palette');
   if (palette) palette.hidden = true;
 }
@@ -41,12 +43,12 @@ function openPalette(card, fromKeyboard) {
   const palette = paletteOf(card);
   palette.hidden = false;
   card.el.classList.add('palette-open');
-  if (fromKeyboard) {
-    const current = card.meta.color ?? '';
-    const swatch = [...palette.querySelectorAll('.swatch')].find((s) => s.dataset.swatch === current)
-      ?? palette.querySelector('.swatch');
-    swatch.focus();
+  card.el.querySelector('.color-dot').setAttribute('aria-expanded', 'true');
+  const current = card.el.dataset.color ?? '';
+  for (const swatch of palette.querySelectorAll('.swatch')) {
+    swatch.setAttribute('aria-checked', String(swatch.dataset.swatch === current));
   }
+  if (fromKeyboard) (palette.querySelector('.swatch[aria-checked="true"]') ?? palette.querySelector('.swatch')).focus();
 }
 
 function setColor(card, name) {
@@ -57,6 +59,7 @@ function setColor(card, name) {
     delete card.meta.color;
     delete card.el.dataset.color;
   }
+  showColorName(card.el);
 }
 
 function wirePalette(card) {
@@ -77,11 +80,13 @@ function wirePalette(card) {
   });
   head.addEventListener('keydown', (event) => {
     const palette = event.target.closest('.palette');
-    if (!palette || (event.key !== 'ArrowLeft' && event.key !== 'ArrowRight')) return;
+    if (!palette) return;
     const swatches = [...palette.querySelectorAll('.swatch')];
     const at = swatches.indexOf(document.activeElement);
-    const step = event.key === 'ArrowLeft' ? -1 : 1;
-    swatches[(at + step + swatches.length) % swatches.length].focus();
+    const last = swatches.length - 1;
+    const next = { ArrowLeft: at > 0 ? at - 1 : last, ArrowRight: at < last ? at + 1 : 0, Home: 0, End: last }[event.key];
+    if (next === undefined) return;
+    swatches[next].focus();
     event.preventDefault();
   });
   head.addEventListener('focusout', (event) => {
@@ -95,12 +100,16 @@ const FOLD_EASING = 'cubic-bezier(0.25, 0.8, 0.25, 1)';
 const folds = new WeakMap(); // card element → running fold animation
 
 // Folds the card's body away or back; the caller then reports the change.
+// A caret in the body that folds away goes to the title.
 export function toggleCollapsed(card) {
   const collapse = card.meta.collapsed !== 'true';
   if (collapse) card.meta.collapsed = 'true';
   else delete card.meta.collapsed;
+  card.el.querySelector('.card-grip').setAttribute('aria-expanded', String(!collapse));
+  announce(collapse ? 'Card folded' : 'Card unfolded');
 
   const body = card.el.querySelector('.note-body');
+  if (collapse && body.contains(document.activeElement)) focusTitle(card);
   let from = null;
   const running = folds.get(card.el);
   if (running) {
@@ -160,6 +169,10 @@ function wirePointer(card) {
 
 const linkAt = (target) => target.closest?.('.ProseMirror a[href]');
 
+// ⌥↵ follows the link at the caret, as a click follows the one under the pointer.
+const isFollowKey = (event) =>
+  event.key === 'Enter' && event.altKey && !event.ctrlKey && !event.metaKey && !event.shiftKey && !event.isComposing;
+
 function wireLinks(card) {
   const body = card.el.querySelector('.note-body');
   body.addEventListener('click', (event) => {
@@ -168,11 +181,23 @@ function wireLinks(card) {
     event.preventDefault();
     host.openUrl(link.href).catch(() => {});
   });
+  // Before the editor, which would break the line.
+  body.addEventListener('keydown', (event) => {
+    if (!isFollowKey(event) || !card.liveEditor) return;
+    const link = linkAtCaret(card.liveEditor);
+    if (!link) return;
+    event.preventDefault();
+    event.stopPropagation();
+    announce(`Opening ${link.href}`);
+    host.openUrl(link.href).catch(() => {});
+  }, true);
   body.addEventListener('mousedown', (event) => {
     if (event.button === 2 && linkAt(event.target)) event.preventDefault();
   });
+  // The menu key (or ⇧F10) asks for the menu of the link at the caret.
   body.addEventListener('contextmenu', (event) => {
-    const link = linkAt(event.target);
+    const fromKeys = event.button !== 2 && card.liveEditor;
+    const link = linkAt(event.target) ?? (fromKeys ? linkAtCaret(card.liveEditor) : null);
     if (!link) return;
     event.preventDefault();
     const link_ = { card, position: card.editor.view.posAtDOM(link, 0), url: link.href };
@@ -215,11 +240,15 @@ function wireCheckboxes(card) {
   });
   body.addEventListener('tasks-toggled', (event) => {
     const { view } = card.editor;
-    for (const position of event.detail.positions) {
+    const { positions, checked } = event.detail;
+    for (const position of positions) {
       const row = view.nodeDOM(position);
       const checkbox = row?.querySelector?.('input[type="checkbox"]');
       if (checkbox) playCheck(card, checkbox);
     }
+    // The caret stays in the text, so the checkbox cannot say it.
+    const what = positions.length === 1 ? 'Task' : `${positions.length} tasks`;
+    if (positions.length) announce(`${what} ${checked ? 'checked' : 'unchecked'}`);
   });
 }
 

@@ -1,13 +1,23 @@
 // The page-wide keys, caught before anything else on the page; while the
 // settings view records a shortcut, every key goes to the recorder.
-import { host } from '../host.js';
+import { host, inHost } from '../host.js';
 import { commandKey } from '../keys.js';
 import { flushSaves } from '../cards/saving.js';
-import { dom } from '../views/page.js';
+import { cardOfElement, dom } from '../views/page.js';
 import { isSearchOpen } from '../views/search.js';
 import { closeSearch, createCard, isSettingsOpen, openSearch, selectList, showSettings } from '../views/board.js';
 import { isRecordingShortcut, recordShortcutKey } from '../views/settings-view.js';
 import { closePalettes } from './interactions.js';
+import { moveCardToOtherList } from './card-moves.js';
+import { resetZoom, zoomBy } from './zoom.js';
+
+// ⌘⇧1 and ⌘⇧2 move the card that holds the focus to Today or Someday; by
+// the key's place, since Shift changes what the digit keys type.
+const MOVE_TO_LIST = { Digit1: 'today', Digit2: 'someday' };
+
+// ⌘+ (also ⌘= and the keypad's +), ⌘- and ⌘0 zoom the page in the host; a
+// browser keeps its own zoom.
+const ZOOM_KEYS = { '+': 1, '=': 1, '-': -1, _: -1, 0: 0 };
 
 const REPEAT_GUARDED = new Set(['n', 'l', 'k', '1', '2', ',']);
 
@@ -28,7 +38,7 @@ function pageKeyDown(event) {
     event.preventDefault();
     event.stopPropagation();
   };
-  if (event.repeat && (key === 'Escape' || (command && REPEAT_GUARDED.has(key)))) {
+  if (event.repeat && (key === 'Escape' || (command && (REPEAT_GUARDED.has(key) || MOVE_TO_LIST[event.code])))) {
     consume();
     return;
   }
@@ -39,9 +49,17 @@ function pageKeyDown(event) {
     consume();
     if (isSearchOpen()) closeSearchToButton();
     else openSearch();
+  } else if (command && event.shiftKey && MOVE_TO_LIST[event.code]) {
+    consume();
+    const card = cardOfElement(document.activeElement);
+    if (card) moveCardToOtherList(card, MOVE_TO_LIST[event.code]);
   } else if (command && (key === '1' || key === '2')) {
     consume();
     selectList(key === '1' ? 'today' : 'someday');
+  } else if (command && inHost && key in ZOOM_KEYS && !event.altKey) {
+    consume();
+    if (ZOOM_KEYS[key]) zoomBy(ZOOM_KEYS[key]);
+    else resetZoom();
   } else if (command && key === ',') {
     consume();
     showSettings(!isSettingsOpen());

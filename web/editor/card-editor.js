@@ -48,6 +48,11 @@ export const INPUT_ATTRIBUTES = {
   writingsuggestions: 'false',
 };
 
+// A card body reads as a multi-line text field named after the card's kind.
+export function bodyAttributes(kind) {
+  return { 'aria-multiline': 'true', 'aria-label': kind === 'tasks' ? 'Tasks' : 'Note' };
+}
+
 export const EMPTY_TASK_DOCUMENT = {
   type: 'doc',
   content: [
@@ -131,7 +136,7 @@ export function createCardEditor(element, kind, body, callbacks) {
     // steps of every change again in a timer after each keystroke.
     enableCoreExtensions: { delete: false },
     editorProps: {
-      attributes: INPUT_ATTRIBUTES,
+      attributes: { ...INPUT_ATTRIBUTES, ...bodyAttributes(kind) },
       handlePaste: (view, event) => handlePaste(view, event, kind),
       handleKeyDown: cardKeyHandler(kind, callbacks, () => editor),
     },
@@ -164,14 +169,30 @@ export function isDocumentValid(editor) {
   }
 }
 
-export function removeLinkAt(editor, position) {
-  const { state } = editor;
+// The range of the link at a position, or failing that at the next one.
+function linkRangeAt(state, position) {
   const link = state.schema.marks.link;
   const size = state.doc.content.size;
   const at = (pos) => (pos >= 0 && pos <= size ? getMarkRange(state.doc.resolve(pos), link) : undefined);
-  const range = at(position) ?? at(position + 1);
+  return at(position) ?? at(position + 1);
+}
+
+export function removeLinkAt(editor, position) {
+  const { state } = editor;
+  const range = linkRangeAt(state, position);
   if (!range) return;
-  editor.view.dispatch(state.tr.removeMark(range.from, range.to, link));
+  editor.view.dispatch(state.tr.removeMark(range.from, range.to, state.schema.marks.link));
+}
+
+// The link element the caret stands in or just after, or null.
+export function linkAtCaret(editor) {
+  const { state, view } = editor;
+  const { from } = state.selection;
+  const range = linkRangeAt(state, from) ?? linkRangeAt(state, from - 1);
+  if (!range) return null;
+  const { node } = view.domAtPos(range.from + 1);
+  const element = node.nodeType === Node.ELEMENT_NODE ? node : node.parentElement;
+  return element?.closest('a[href]') ?? null;
 }
 
 // Focuses the editor with the caret at its start or end at once (the kit's

@@ -1,5 +1,5 @@
 // The card editor and what other page modules use of it.
-export { createCardEditor, focusEditor, isDocumentValid, removeLinkAt } from './card-editor.js';
+export { createCardEditor, focusEditor, isDocumentValid, linkAtCaret, removeLinkAt } from './card-editor.js';
 export { moveRow, moveRows, rowAround, rowTextRange, taskRowsInSelection } from './rows.js';
 export { celebrateCheck, shakeUncheck } from './check-animations.js';
 export { windowFocused, setWindowFocused } from './window-focus.js';

@@ -7,9 +7,10 @@ import { DOMSerializer } from '@tiptap/pm/model';
 import { Transform } from '@tiptap/pm/transform';
 import { MarkdownManager } from '@tiptap/markdown';
 import { deleteEmptyTaskMarkers, markEmptyTasks } from '../card-format.js';
-import { EMPTY_TASK_DOCUMENT, extensionsFor } from './card-editor.js';
+import { EMPTY_TASK_DOCUMENT, bodyAttributes, extensionsFor } from './card-editor.js';
 import { cardMarked } from './markdown-lists.js';
 import { TASK_PLACEHOLDER } from './task-placeholder.js';
+import { checkboxName } from './task-item.js';
 
 const NOTE_PLACEHOLDER = 'Write something…';
 const TEXT_BLOCKS = 'p, h1, h2, h3, pre > code';
@@ -91,6 +92,19 @@ function fillEmptyBlocks(root, kind, empty) {
   }
 }
 
+// Screen readers read the body as they read an editor's: a named text field
+// whose checkboxes say their tasks. It takes the focus in the editor's place
+// in the tab order (the card then builds its editor); the checkboxes do not.
+function nameForReaders(root, kind) {
+  root.setAttribute('role', 'textbox');
+  for (const [name, value] of Object.entries(bodyAttributes(kind))) root.setAttribute(name, value);
+  root.tabIndex = 0;
+  for (const checkbox of root.querySelectorAll('li[data-checked] > label > input')) {
+    checkbox.tabIndex = -1;
+    checkbox.setAttribute('aria-label', checkboxName(checkbox.parentElement.nextElementSibling?.textContent ?? ''));
+  }
+}
+
 // The body drawn as the editor of that kind draws it, inert: pointer
 // presses go to the card's body element, which builds the editor. The
 // document may come from the kind's reader or from a released editor.
@@ -100,5 +114,6 @@ export function renderBody(doc, kind) {
   root.setAttribute('translate', 'no');
   root.append(readerFor(kind).serializer.serializeFragment(doc.content));
   fillEmptyBlocks(root, kind, !doc.textContent && doc.childCount <= 1);
+  nameForReaders(root, kind);
   return root;
 }

@@ -6,8 +6,9 @@
 import { getRenderedAttributes } from '@tiptap/core';
 import TaskItem from '@tiptap/extension-task-item';
 
-function checkboxName(node) {
-  return node.textContent || 'Empty task';
+// A task's checkbox is named by the task's text.
+export function checkboxName(text) {
+  return text || 'Empty task';
 }
 
 function setAttribute(element, name, value) {
@@ -23,6 +24,8 @@ export const CardTaskItem = TaskItem.extend({
       const content = document.createElement('div');
       label.contentEditable = 'false';
       checkbox.type = 'checkbox';
+      // Tab moves between the tasks' text; ⌘↵ or a click ticks.
+      checkbox.tabIndex = -1;
       label.append(checkbox, document.createElement('span'));
       row.append(label, content);
 
@@ -56,7 +59,7 @@ export const CardTaskItem = TaskItem.extend({
         }
         shownAttributes = attributes;
         if (checkbox.checked !== shown.attrs.checked) checkbox.checked = shown.attrs.checked;
-        setAttribute(checkbox, 'aria-label', checkboxName(shown));
+        setAttribute(checkbox, 'aria-label', checkboxName(shown.textContent));
       };
       show(node, { ...this.options.HTMLAttributes, ...HTMLAttributes });
 

@@ -7,12 +7,13 @@ import { LISTS, allCards, cardById, newCardId } from '../cards/records.js';
 import { forgetCard, moveCard, saveCard } from '../cards/saving.js';
 import { scheduleOpenTaskCount } from '../cards/open-tasks.js';
 import { dom, listContainer } from './page.js';
-import { focusTitle, parkFocus } from './card-focus.js';
+import { focusBoard, focusTitle, parkFocus } from './card-focus.js';
 import { cardMatches, isSearchOpen, searchQuery, showSearchField } from './search.js';
 import { buildCard, dismantleCard } from './card-view.js';
 import { lookAroundSoon } from './card-body.js';
 
 const SPRING_EASING = 'cubic-bezier(0.2, 0.9, 0.3, 1.08)';
+export const LIST_NAMES = { today: 'Today', someday: 'Someday' };
 
 let currentList = 'today';
 // Told whenever the settings view opens or closes (given by the settings view).
@@ -68,17 +69,38 @@ export function placeTabIndicator(animate) {
 
 // ---- The three views --------------------------------------------------------------
 
+// Where the focus was when the settings view opened, to go back to.
+let focusBeforeSettings = null;
+
 export function showSettings(open) {
   settingsToggled(open);
   const changed = dom.settings.hidden === open;
   if (open && isSearchOpen()) closeSearch();
+  if (changed && open) focusBeforeSettings = document.activeElement;
   dom.settings.hidden = !open;
   dom.back.hidden = !open;
-  dom.title.hidden = !open;
+  dom.title.classList.toggle('visually-hidden', !open);
   dom.tabs.hidden = open || isSearchOpen();
   dom.actions.hidden = open;
   refreshBoard();
-  if (changed) slideIn(visibleBoardElements());
+  if (!changed) return;
+  slideIn(visibleBoardElements());
+  focusWithSettings(open);
+}
+
+// The focus goes into the view with it, and back where it was (or to the
+// board) when it closes and takes the focused control away.
+function focusWithSettings(open) {
+  const active = document.activeElement;
+  if (open) {
+    dom.settings.querySelector('button')?.focus({ preventScroll: true });
+    return;
+  }
+  if (active && active !== document.body && !dom.settings.contains(active)) return;
+  const before = focusBeforeSettings;
+  focusBeforeSettings = null;
+  if (before?.isConnected && before.getClientRects().length) before.focus({ preventScroll: true });
+  else focusBoard();
 }
 
 export function openSearch() {
@@ -138,8 +160,15 @@ export function refreshBoard() {
     else container.hidden = list !== currentList;
   }
   for (const tab of dom.tabs.querySelectorAll('.tab')) {
-    tab.classList.toggle('active', tab.dataset.list === currentList);
+    const active = tab.dataset.list === currentList;
+    tab.classList.toggle('active', active);
+    tab.setAttribute('aria-selected', String(active));
+    tab.tabIndex = active ? 0 : -1;
   }
+  // The page's one heading names the view (shown in the bar only for
+  // settings), and so does the board when it holds the focus.
+  const view = settingsOpen ? 'Settings' : searching ? 'Search' : LIST_NAMES[currentList];
+  for (const name of [dom.title, dom.viewName]) if (name.textContent !== view) name.textContent = view;
   for (const button of [dom.addNote, dom.addTasks]) {
     button.disabled = searching;
     if (searching) button.removeAttribute('title');

@@ -378,9 +378,28 @@ export function unwatchBody(card) {
 }
 
 // A press on a body without an editor builds it and puts the caret where
-// the press was, at once, so keys that follow land in the card.
+// the press was, at once, so keys that follow land in the card. So does
+// the focus coming to it from the keyboard (or a screen reader), with the
+// caret at the end the focus came from.
 function attachStaticPress(card) {
-  bodyElement(card).addEventListener('mousedown', (event) => {
+  const body = bodyElement(card);
+  body.addEventListener('focusin', (event) => {
+    if (card.liveEditor || isTooLarge(card) || !event.target.closest('.note-static')) return;
+    const from = event.relatedTarget;
+    const backwards = from instanceof Node && Boolean(body.compareDocumentPosition(from) & Node.DOCUMENT_POSITION_FOLLOWING);
+    focusEditor(buildEditor(card), backwards ? 'end' : 'start');
+  });
+  // A checkbox ticked before the editor exists (a screen reader's click)
+  // ticks the same task in the editor built for it.
+  const STATIC_CHECKBOX = 'li[data-checked] > label > input';
+  body.addEventListener('click', (event) => {
+    const box = event.target.closest?.(`.note-static ${STATIC_CHECKBOX}`);
+    if (!box || card.liveEditor) return;
+    event.preventDefault();
+    const index = [...body.querySelectorAll(STATIC_CHECKBOX)].indexOf(box);
+    buildEditor(card).view.dom.querySelectorAll(STATIC_CHECKBOX)[index]?.click();
+  });
+  body.addEventListener('mousedown', (event) => {
     if (card.liveEditor || event.button !== 0 || isTooLarge(card)) return;
     event.preventDefault();
     event.stopPropagation();

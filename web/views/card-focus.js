@@ -38,6 +38,12 @@ export function isEmptyCard(card) {
   return !card.title.textContent.trim() && !card.editor.state.doc.textContent.trim();
 }
 
+// The board itself takes the focus (the view's group, named after it), as
+// where the focus goes when what held it has gone.
+export function focusBoard() {
+  dom.app.focus({ preventScroll: true });
+}
+
 export function parkFocus() {
   const active = document.activeElement;
   if (active && active !== document.body && (dom.app.contains(active) || active.isContentEditable)) {

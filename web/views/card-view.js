@@ -1,6 +1,8 @@
 // A card on screen: its elements and its title field. Its body, an editor
 // or the same content drawn without one, is card-body.js's.
 import { cardColors, isCardColor } from '../card-format.js';
+import { announce } from '../announce.js';
+import { keyHint } from '../keys.js';
 import { INPUT_ATTRIBUTES } from '../editor/card-editor.js';
 import { cardRecord, register } from '../cards/records.js';
 import { cardChanged, saveCard } from '../cards/saving.js';
@@ -31,7 +33,14 @@ function element(tag, className, attributes = {}) {
   return node;
 }
 
-const swatch = (name, label) => element('button', 'swatch', { type: 'button', 'data-swatch': name, 'aria-label': label });
+const swatch = (name, label) =>
+  element('button', 'swatch', { type: 'button', role: 'menuitemradio', tabindex: '-1', 'data-swatch': name, 'aria-label': label });
+
+const colorName = (name) => (name ? name[0].toUpperCase() + name.slice(1) : 'Default');
+const colorLabel = (name) => `Card color: ${colorName(name)}`;
+
+// The grip's tooltip: what the pointer and the keys do with it.
+const GRIP_TIP = 'Fold or unfold (⌘↑ ⌘↓ in the title); drag to reorder (⌘⇧↑ ⌘⇧↓) or onto the other list (⌘⇧1 ⌘⇧2)';
 
 // Every card's elements are cloned from one made the first time: built one
 // element and attribute at a time, a board of a thousand cards took about
@@ -43,9 +52,13 @@ function newCardElements() {
     cardPrototype = element('article', 'card note');
     const head = element('div', 'card-head');
     head.append(
-      element('span', 'card-grip', { 'aria-hidden': 'true' }),
-      element('div', 'card-title', { contenteditable: 'plaintext-only', ...INPUT_ATTRIBUTES, 'data-placeholder': 'Title' }),
-      element('button', 'color-dot', { type: 'button', 'aria-label': 'Card color' }),
+      element('span', 'card-grip', { role: 'button', 'aria-label': 'Card body', 'aria-expanded': 'true', title: keyHint(GRIP_TIP) }),
+      element('div', 'card-title', {
+        contenteditable: 'plaintext-only', role: 'textbox', 'aria-label': 'Title', 'aria-multiline': 'false',
+        ...INPUT_ATTRIBUTES, 'data-placeholder': 'Title',
+      }),
+      // No aria-haspopup: WebKit would read the button as a combo box.
+      element('button', 'color-dot', { type: 'button', 'aria-expanded': 'false', 'aria-label': colorLabel('') }),
     );
     cardPrototype.append(head, element('div', 'note-body'));
   }
@@ -56,11 +69,29 @@ function cardElements(id, kind, meta, titleText) {
   const article = newCardElements();
   article.className = `card note ${kind}`;
   article.dataset.id = id;
-  if (isCardColor(meta.color)) article.dataset.color = meta.color;
-  if (meta.collapsed === 'true') article.classList.add('collapsed');
+  if (isCardColor(meta.color)) {
+    article.dataset.color = meta.color;
+    showColorName(article);
+  }
+  if (meta.collapsed === 'true') {
+    article.classList.add('collapsed');
+    article.querySelector('.card-grip').setAttribute('aria-expanded', 'false');
+  }
   const title = article.querySelector('.card-title');
   title.textContent = titleText;
+  nameCard(article, titleText);
   return { article, title };
+}
+
+// A card reads as a group named by its title.
+function nameCard(article, titleText) {
+  const name = titleText.trim() ? `Card: ${titleText.trim()}` : 'Untitled card';
+  if (article.getAttribute('aria-label') !== name) article.setAttribute('aria-label', name);
+}
+
+// The colour button says the card's colour.
+export function showColorName(article) {
+  article.querySelector('.color-dot').setAttribute('aria-label', colorLabel(article.dataset.color));
 }
 
 // A card's colour palette, made the first time it opens: few cards ever have
@@ -69,12 +100,9 @@ export function paletteOf(card) {
   const head = card.el.querySelector('.card-head');
   let palette = head.querySelector(':scope > .palette');
   if (!palette) {
-    palette = element('div', 'palette');
+    palette = element('div', 'palette', { role: 'menu', 'aria-label': 'Card color', 'aria-orientation': 'horizontal' });
     palette.hidden = true;
-    palette.append(
-      swatch('', 'Default'),
-      ...cardColors.map(({ name }) => swatch(name, name[0].toUpperCase() + name.slice(1))),
-    );
+    palette.append(swatch('', colorName('')), ...cardColors.map(({ name }) => swatch(name, colorName(name))));
     head.append(palette);
   }
   return palette;
@@ -102,6 +130,7 @@ function attachTitleEditing(card) {
   title.addEventListener('input', () => {
     head.classList.remove('selected');
     normalizeTitle(title);
+    nameCard(card.el, title.textContent);
     cardChanged(card);
   });
   title.addEventListener('dragstart', (event) => event.preventDefault());
@@ -135,6 +164,7 @@ export function buildCard(stored, { prepend = false, saved = true, kind } = {}) 
 export function showSaveState(card) {
   let line = card.el.querySelector(':scope > .save-error');
   if (card.saveError === null) {
+    if (line) announce(`Saved: ${card.title.textContent || 'untitled card'}`);
     line?.remove();
     return;
   }
@@ -144,6 +174,7 @@ export function showSaveState(card) {
   }
   line.textContent = `Not saved: ${card.saveError}`;
   line.title = line.textContent;
+  announce(line.textContent);
 }
 
 // Takes the card's elements and editor off the page.

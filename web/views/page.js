@@ -16,6 +16,7 @@ export const dom = {
   get addNote() { return byId('add-note'); },
   get addTasks() { return byId('add-tasks'); },
   get app() { return byId('app'); },
+  get viewName() { return byId('view-name'); },
   get cards() { return byId('cards'); },
   get empty() { return byId('empty'); },
   get settings() { return byId('settings'); },

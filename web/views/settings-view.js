@@ -3,11 +3,12 @@
 // opens the notes folder and resets everything. It keeps the page's copy of
 // the settings record.
 import { host } from '../host.js';
+import { announce } from '../announce.js';
 import { icons } from '../icons.js';
 import { acceleratorFromEvent, displayAccelerator } from '../accelerator.js';
 import { onSettingsToggled } from './board.js';
 
-export const settingsState = { shortcut: '', theme: 'system', offsetX: 0 };
+export const settingsState = { shortcut: '', theme: 'system', offsetX: 0, zoom: 1 };
 
 let recording = false;
 let section;
@@ -22,8 +23,8 @@ const $ = (id) => document.getElementById(id);
 
 const ROWS = `
 <div class="row">
-  <div><span class="label">Global shortcut</span><span class="hint" id="shortcut-hint">Show or hide the app from anywhere</span></div>
-  <button type="button" id="shortcut" class="pill"></button>
+  <div><span class="label" id="shortcut-label">Global shortcut</span><span class="hint" id="shortcut-hint">Show or hide the app from anywhere</span></div>
+  <button type="button" id="shortcut" class="pill" aria-labelledby="shortcut-label shortcut" aria-describedby="shortcut-hint"></button>
 </div>
 <div class="row">
   <span class="label">Theme</span>
@@ -38,15 +39,15 @@ const ROWS = `
   <label class="switch"><input type="checkbox" id="autostart" aria-label="Launch at login"><span></span></label>
 </div>
 <div class="row">
-  <div><span class="label">Notes folder</span><span class="hint">Each card is a plain .md file</span></div>
-  <button type="button" id="open-folder" class="pill">Open</button>
+  <div><span class="label">Notes folder</span><span class="hint" id="folder-hint">Each card is a plain .md file</span></div>
+  <button type="button" id="open-folder" class="pill" aria-label="Open notes folder" aria-describedby="folder-hint">Open</button>
 </div>
 <div class="row">
   <div><span class="label">Formatting</span><span class="hint">Only bold, italic and links are supported</span></div>
 </div>
 <div class="row">
   <span class="label">Reset all settings</span>
-  <button type="button" id="reset" class="pill">Reset</button>
+  <button type="button" id="reset" class="pill" aria-label="Reset all settings">Reset</button>
 </div>`;
 
 export const isRecordingShortcut = () => recording;
@@ -55,10 +56,26 @@ function showShortcut() {
   shortcutButton.textContent = settingsState.shortcut ? displayAccelerator(settingsState.shortcut) : 'Set…';
 }
 
+// The chosen theme's button is the group's one stop of the Tab key.
 function showThemeMarks() {
-  for (const button of document.querySelectorAll('#theme [data-theme]')) {
+  const buttons = [...document.querySelectorAll('#theme [data-theme]')];
+  const chosen = buttons.find((button) => button.dataset.theme === settingsState.theme) ?? buttons[0];
+  for (const button of buttons) {
     button.setAttribute('aria-checked', String(button.dataset.theme === settingsState.theme));
+    button.tabIndex = button === chosen ? 0 : -1;
   }
+}
+
+// The arrow keys choose the previous or next theme, as in any radio group.
+function themeKeyDown(event) {
+  const buttons = [...section.querySelectorAll('#theme [data-theme]')];
+  const at = buttons.indexOf(event.target);
+  const step = { ArrowLeft: -1, ArrowUp: -1, ArrowRight: 1, ArrowDown: 1 }[event.key];
+  if (at < 0 || !step || event.ctrlKey || event.metaKey || event.altKey) return;
+  event.preventDefault();
+  const next = buttons[(at + step + buttons.length) % buttons.length];
+  next.focus();
+  chooseTheme(next.dataset.theme);
 }
 
 // Takes a settings record from the host and shows it.
@@ -83,6 +100,7 @@ function startRecording() {
   shortcutButton.classList.add('recording');
   shortcutHint.textContent = 'Esc to cancel';
   shortcutHint.classList.remove('error');
+  announce('Press the new shortcut, or Esc to cancel');
   host.suspendShortcut(true).catch(() => {});
 }
 
@@ -98,8 +116,12 @@ async function endRecording(accelerator) {
     shortcutHint.textContent = `Couldn't use ${shown}: ${typeof error === 'string' ? error : error?.message}`;
     shortcutHint.classList.add('error');
     host.suspendShortcut(false).catch(() => {});
+    showShortcut();
+    announce(shortcutHint.textContent);
+    return;
   }
   showShortcut();
+  announce(accelerator ? `Shortcut set to ${shortcutButton.textContent}` : 'Shortcut unchanged');
 }
 
 export function cancelRecording() {
@@ -145,6 +167,7 @@ async function reset() {
   autostart.checked = false;
   host.setAutostart(false).catch(() => {});
   returnHome(from);
+  announce('Settings reset');
 }
 
 export function setupSettingsView({ returnHome: home }) {
@@ -163,6 +186,7 @@ export function setupSettingsView({ returnHome: home }) {
   for (const button of section.querySelectorAll('#theme [data-theme]')) {
     button.addEventListener('click', () => chooseTheme(button.dataset.theme));
   }
+  $('theme').addEventListener('keydown', themeKeyDown);
   autostart.addEventListener('change', () => host.setAutostart(autostart.checked).catch(() => {}));
   $('open-folder').addEventListener('click', () => host.openNotesFolder().catch(() => {}));
   $('reset').addEventListener('click', reset);

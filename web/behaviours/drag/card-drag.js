@@ -14,7 +14,7 @@ function layoutTop(element) {
 
 // Moves an element in the DOM and lets its transform transition carry it
 // from where it was shown to its new place.
-function slide(element, relocate) {
+export function slide(element, relocate) {
   const before = element.getBoundingClientRect().top;
   relocate();
   const delta = before - layoutTop(element);

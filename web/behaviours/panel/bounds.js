@@ -5,6 +5,10 @@ import { dom } from '../../views/page.js';
 
 const root = document.documentElement;
 let boundsFrame = 0;
+// The page's zoom as the host applies it: a page pixel is this many points.
+let zoom = 1;
+
+export const pageZoom = () => zoom;
 
 // Asks for a report of the content rectangle; reports are merged per frame.
 export function requestBounds() {
@@ -29,8 +33,10 @@ function reportBounds() {
   host.setContentBounds(Math.floor(top), Math.floor(left), Math.ceil(right), Math.ceil(bottom));
 }
 
+// The margins in page pixels, then the page's zoom.
 function applyMargins(margins) {
   if (!Array.isArray(margins) || margins.length < 2) return;
+  if (margins[2] > 0) zoom = margins[2];
   root.style.setProperty('--left', `${margins[0]}px`);
   root.style.setProperty('--right', `${margins[1]}px`);
   requestBounds();

@@ -7,11 +7,11 @@ import { clamp, snap, maxTop, maxOffset, shownTop, startTop, MIN_TOP, HOME_TOP }
 import { dom } from '../../views/page.js';
 import { settingsState } from '../../views/settings-view.js';
 import { trackDrag } from '../drag/track.js';
-import { requestBounds } from './bounds.js';
+import { pageZoom, requestBounds } from './bounds.js';
 
 const root = document.documentElement;
 const currentMaxTop = () => maxTop(innerHeight);
-const currentMaxOffset = () => maxOffset(screen.availWidth);
+const currentMaxOffset = () => maxOffset(screen.availWidth, pageZoom());
 
 // While the bar is held, a spring that catches up with the pointer has not
 // ended the movement: the drag's end does.

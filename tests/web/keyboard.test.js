@@ -1,0 +1,232 @@
+// What the pointer does, done from the keyboard: cards moved, folded and
+// coloured, tasks ticked, links opened, lists and themes chosen; where the
+// focus lands afterwards and what a screen reader is told.
+import { test, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { card as at, settle } from './support/helpers.js';
+import { startBrowser } from './support/page.js';
+import { argsOf, clearCalls, handlers, openSettled as openPage, waitForCall, waitForSave } from './support/host-events.js';
+
+after(async () => (await startBrowser()).close());
+
+const card = (id, content, list = 'today') => ({ id, list, content, updated: 1 });
+const NOTES = [
+  card('a', '# Alpha\n\nFirst card.'),
+  card('b', '# Beta\n\n- [ ] milk\n- [x] bread\n- [ ] eggs'),
+  card('c', '# Gamma\n\nSee [the site](https://example.com/page) now.'),
+  card('s', '# Later', 'someday'),
+];
+
+const HOST = handlers(`set_order: () => null, move_note: () => null, open_url: () => null, set_zoom: (a) => ({ shortcut: 'Alt+Cmd+KeyN', theme: 'system', offsetX: 0, zoom: a.zoom }),`);
+
+const focused = (page) => page.evaluate(() => {
+  const active = document.activeElement;
+  const article = active.closest('article.card');
+  if (!article) return active.id || active.tagName;
+  return `${article.dataset.id}:${active.classList.contains('card-title') ? 'title' : active.closest('.note-body') ? 'body' : active.className}`;
+});
+const announced = (page, text) => page.waitForFunction((wanted) => document.getElementById('announcer').textContent === wanted, text);
+const order = (page, list = 'today') => page.$$eval(`#list-${list} > article`, (cards) => cards.map((c) => c.dataset.id));
+
+async function inTitle(page, id) {
+  await page.click(`${at(id)} .card-title`);
+  await page.keyboard.press('End');
+}
+
+test('⌘⇧↑ and ⌘⇧↓ in a title move the card, keep the focus and store the order', async () => {
+  const page = await openPage({ host: HOST, notes: NOTES });
+  await inTitle(page, 'a');
+  await page.keyboard.press('Control+Shift+ArrowDown');
+  assert.deepEqual(await order(page), ['b', 'a', 'c']);
+  assert.equal(await focused(page), 'a:title');
+  await announced(page, 'Moved down, 2 of 3');
+  assert.deepEqual((await argsOf(page, 'set_order')).at(-1), { list: 'today', ids: ['b', 'a', 'c'] });
+  await page.keyboard.type('!');
+  await waitForSave(page, 'a', { includes: ['# Alpha!'] });
+
+  await page.keyboard.press('Control+Shift+ArrowUp');
+  await page.keyboard.press('Control+Shift+ArrowUp');
+  assert.deepEqual(await order(page), ['a', 'b', 'c']);
+  await announced(page, 'Already the first card');
+  assert.equal((await argsOf(page, 'set_order')).length, 2, 'nothing stored for a move past the top');
+  await page.closeAll();
+});
+
+test('⌘⇧2 and ⌘⇧1 send the focused card to the other list; the focus goes to its neighbour', async () => {
+  const page = await openPage({ host: HOST, notes: NOTES });
+  await page.click(`${at('b')} .ProseMirror li p`);
+  await page.keyboard.press('Control+Shift+Digit2');
+  await waitForCall(page, 'move_note', { id: 'b', list: 'someday' });
+  assert.equal(await focused(page), 'c:title');
+  await announced(page, 'Moved to Someday');
+  assert.deepEqual(await order(page, 'someday'), ['b', 's']);
+
+  // The board took the focus from the card's neighbour, and shows it.
+  await page.keyboard.press('Control+2');
+  assert.equal(await focused(page), 'app');
+  assert.equal(await page.$eval('#cards', (cards) => getComputedStyle(cards).outlineStyle), 'solid');
+  await inTitle(page, 's');
+  await page.keyboard.press('Control+Shift+Digit2');
+  await announced(page, 'Already in Someday');
+  // With no card below, the focus goes to the one above.
+  await page.keyboard.press('Control+Shift+Digit1');
+  await waitForCall(page, 'move_note', { id: 's', list: 'today' });
+  assert.equal(await focused(page), 'b:title');
+  // The last card of a list leaves the focus on the board, named by the list.
+  await page.keyboard.press('Control+Shift+Digit1');
+  await waitForCall(page, 'move_note', { id: 'b', list: 'today' });
+  assert.equal(await focused(page), 'app');
+  assert.equal(await page.$eval('#view-name', (name) => name.textContent), 'Someday');
+  assert.deepEqual(await order(page), ['b', 's', 'a', 'c']);
+
+  // So does deleting the last card of a list.
+  await page.keyboard.press('Control+n');
+  await page.keyboard.press('Backspace');
+  await announced(page, 'Card deleted');
+  assert.equal(await focused(page), 'app');
+  await page.closeAll();
+});
+
+test('⌘↑ folds a card from its title and ⌘↓ unfolds it; the grip says which', async () => {
+  const page = await openPage({ host: HOST, notes: NOTES });
+  const grip = `${at('a')} .card-grip`;
+  assert.equal(await page.getAttribute(grip, 'aria-expanded'), 'true');
+  await inTitle(page, 'a');
+  await page.keyboard.press('Control+ArrowUp');
+  assert.equal(await page.getAttribute(grip, 'aria-expanded'), 'false');
+  await waitForSave(page, 'a', { includes: ['collapsed: true'] });
+  await announced(page, 'Card folded');
+  await page.keyboard.press('Control+ArrowUp');
+  await page.keyboard.press('Control+ArrowDown');
+  assert.equal(await page.getAttribute(grip, 'aria-expanded'), 'true');
+  await waitForSave(page, 'a', { excludes: ['collapsed'] });
+  assert.equal(await focused(page), 'a:title');
+
+  // Folding by the grip while the caret is in the body takes the caret to the title.
+  await page.click(`${at('c')} .ProseMirror p`);
+  await page.$eval(`${at('c')} .card-grip`, (g) => g.click());
+  assert.equal(await focused(page), 'c:title');
+  await page.closeAll();
+});
+
+test('⌘↵ ticks the task at the caret and says so; off a task a note keeps its line break', async () => {
+  const page = await openPage({ host: HOST, notes: [...NOTES, card('n', '# Note\n\nplain line\n\n- [ ] inner task')] });
+  await page.click(`${at('b')} .ProseMirror li:nth-child(3) p`);
+  await page.keyboard.press('Control+Enter');
+  await waitForSave(page, 'b', { includes: ['- [ ] milk\n- [x] bread\n- [x] eggs'] });
+  await announced(page, 'Task checked');
+  await page.keyboard.press('Control+Enter');
+  await waitForSave(page, 'b', { includes: ['- [ ] eggs'] });
+  await announced(page, 'Task unchecked');
+
+  await page.click(`${at('n')} li[data-checked] p`);
+  await page.keyboard.press('Control+Enter');
+  await waitForSave(page, 'n', { includes: ['- [x] inner task'] });
+  await page.click(`${at('n')} .ProseMirror > p`);
+  await page.keyboard.press('End');
+  await page.keyboard.press('Control+Enter');
+  await page.keyboard.type('next');
+  assert.equal(await page.$eval(`${at('n')} .ProseMirror > p`, (p) => p.innerHTML), 'plain line<br>next');
+  await waitForSave(page, 'n', { includes: ['- [x] inner task'] });
+  await page.closeAll();
+});
+
+test('⌥↵ opens the link at the caret; the menu key offers its menu', async () => {
+  const page = await openPage({ host: HOST, notes: NOTES });
+  await page.click(`${at('c')} .ProseMirror a`);
+  await clearCalls(page);
+  await page.keyboard.press('Alt+Enter');
+  await waitForCall(page, 'open_url', { url: 'https://example.com/page' });
+  assert.equal(await page.$eval(`${at('c')} .ProseMirror`, (p) => p.textContent), 'See the site now.', 'no line break typed');
+
+  // A menu asked for from the keyboard comes to the editor, not the link.
+  await page.$eval(`${at('c')} .ProseMirror`, (editor) =>
+    editor.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true, button: 0 })));
+  await waitForCall(page, 'show_link_menu');
+  // Off a link, Alt+Enter is left alone.
+  await page.keyboard.press('End');
+  await clearCalls(page);
+  await page.keyboard.press('Alt+Enter');
+  await settle(page);
+  assert.deepEqual(await argsOf(page, 'open_url'), []);
+  await page.closeAll();
+});
+
+test('the colour menu: named, checked, Home and End, the choice read back on the button', async () => {
+  const page = await openPage({ host: HOST, notes: [card('m', '---\ncolor: mint\n---\n# Minty')] });
+  const dot = `${at('m')} .color-dot`;
+  assert.equal(await page.getAttribute(dot, 'aria-label'), 'Card color: Mint');
+  await page.focus(dot);
+  await page.keyboard.press('Enter');
+  assert.equal(await page.getAttribute(dot, 'aria-expanded'), 'true');
+  assert.equal(await page.evaluate(() => document.activeElement.getAttribute('aria-label')), 'Mint');
+  assert.deepEqual(await page.$$eval(`${at('m')} [role="menuitemradio"][aria-checked="true"]`, (s) => s.map((x) => x.dataset.swatch)), ['mint']);
+  await page.keyboard.press('End');
+  assert.equal(await page.evaluate(() => document.activeElement.dataset.swatch), 'lavender');
+  await page.keyboard.press('Home');
+  assert.equal(await page.evaluate(() => document.activeElement.dataset.swatch), '');
+  await page.keyboard.press('ArrowRight');
+  await page.keyboard.press('Enter');
+  await waitForSave(page, 'm', { includes: ['color: rose'] });
+  assert.equal(await page.getAttribute(dot, 'aria-label'), 'Card color: Rose');
+  assert.equal(await page.getAttribute(dot, 'aria-expanded'), 'false');
+  assert.equal(await focused(page), 'm:color-dot');
+  await page.closeAll();
+});
+
+test('the arrow keys go from tab to tab and from theme to theme, one stop of Tab each', async () => {
+  const page = await openPage({ host: handlers(`set_theme: (a) => ({ shortcut: 'Alt+Cmd+KeyN', theme: a.theme, offsetX: 0 }),`), notes: NOTES });
+  await page.focus('#tab-today');
+  await page.keyboard.press('ArrowRight');
+  assert.equal(await focused(page), 'tab-someday');
+  assert.deepEqual(await page.$$eval('.tab', (tabs) => tabs.map((t) => [t.getAttribute('aria-selected'), t.tabIndex])), [['false', -1], ['true', 0]]);
+  assert.equal(await page.isVisible(at('s')), true);
+  await page.keyboard.press('Home');
+  assert.equal(await page.getAttribute('#tab-today', 'aria-selected'), 'true');
+
+  // Opening the settings takes the focus in; closing gives it back.
+  await page.keyboard.press('Control+,');
+  assert.equal(await focused(page), 'shortcut');
+  await page.keyboard.press('Tab');
+  await page.keyboard.press('ArrowLeft');
+  await waitForCall(page, 'set_theme', { theme: 'dark' });
+  assert.deepEqual(await page.$$eval('#theme [role="radio"]', (r) => r.map((b) => [b.getAttribute('aria-checked'), b.tabIndex])),
+    [['false', -1], ['false', -1], ['true', 0]]);
+  await page.keyboard.press('Escape');
+  assert.equal(await focused(page), 'tab-today');
+  await page.closeAll();
+});
+
+test('the focus comes into a card drawn without its editor, and its checkboxes tick through one', async () => {
+  const far = Array.from({ length: 30 }, (_, n) => card(`f${n}`, `# Far ${n}\n\n- [ ] task ${n}`));
+  const page = await openPage({ host: HOST, notes: far, arrive: false });
+  const body = `${at('f1')} .note-static`;
+  assert.equal(await page.getAttribute(body, 'role'), 'textbox');
+  assert.equal(await page.getAttribute(body, 'aria-label'), 'Tasks');
+  assert.equal(await page.getAttribute(`${body} input`, 'aria-label'), 'task 1');
+  assert.equal(await page.getAttribute(`${body} input`, 'tabindex'), '-1');
+  assert.equal(await page.getAttribute(at('f1'), 'aria-label'), 'Card: Far 1');
+  // A screen reader's click on a checkbox (the user not in the board yet).
+  await page.$eval(`${at('f2')} .note-static input`, (box) => box.click());
+  await waitForSave(page, 'f2', { includes: ['- [x] task 2'] });
+
+  await page.focus(`${at('f1')} .color-dot`);
+  await page.keyboard.press('Tab');
+  assert.equal(await focused(page), 'f1:body');
+  assert.ok(await page.$(`${at('f1')} .ProseMirror[contenteditable="true"]`), 'the editor was built');
+  await page.closeAll();
+});
+
+test('⌘+, ⌘- and ⌘0 step the zoom through the host and say where it stands', async () => {
+  const page = await openPage({ host: HOST, notes: NOTES });
+  await page.keyboard.press('Control+Equal');
+  await waitForCall(page, 'set_zoom', { zoom: 1.1 });
+  await announced(page, 'Zoom 110%');
+  await page.keyboard.press('Control+Minus');
+  await page.keyboard.press('Control+Minus');
+  await waitForCall(page, 'set_zoom', { zoom: 0.9 });
+  await page.keyboard.press('Control+0');
+  await announced(page, 'Zoom 100%');
+  assert.deepEqual((await argsOf(page, 'set_zoom')).map((a) => a.zoom), [1.1, 1, 0.9, 1]);
+  await page.closeAll();
+});

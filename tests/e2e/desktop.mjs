@@ -91,8 +91,10 @@ ${desktops ? `  <desktops><number>${desktops}</number></desktops>\n` : ''}  <mar
 // fresh HOME. A top margin of the window manager stands in for a top bar, so
 // the work area is smaller than the screen. desktops: how many workspaces
 // the window manager offers (its own default when not given); env: more
-// variables for everything started on this desktop.
-export async function startDesktop({ desktops, env: extraEnv = {} } = {}) {
+// variables for everything started on this desktop; accessible: programs
+// publish their accessibility tree (on the session's accessibility bus), as
+// they do for a screen reader.
+export async function startDesktop({ desktops, env: extraEnv = {}, accessible = false } = {}) {
   const home = await mkdtemp(join(tmpdir(), 'driftpocket-e2e-'));
   const helpers = [];
   // Whatever came up is taken down again when a later step fails.
@@ -119,7 +121,7 @@ export async function startDesktop({ desktops, env: extraEnv = {} } = {}) {
       XDG_DATA_HOME: join(home, '.local/share'),
       XDG_CACHE_HOME: join(home, '.cache'),
       XDG_RUNTIME_DIR: join(home, 'runtime'),
-      NO_AT_BRIDGE: '1',
+      ...(accessible ? {} : { NO_AT_BRIDGE: '1' }),
       LANG: 'C.UTF-8',
       ...extraEnv,
     };

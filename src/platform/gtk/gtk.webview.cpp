@@ -98,6 +98,8 @@ void GtkPlatform::create_web_view() {
                                               content_manager_.get(), "is-controlled-by-automation",
                                               options_.automation ? TRUE : FALSE, nullptr));
   view_ = WEBKIT_WEB_VIEW(widget);
+  // The view's frame is a stop of the screen reader's focus: it says whose it is.
+  atk_object_set_name(gtk_widget_get_accessible(widget), std::string(config::product_name).c_str());
   key_order_ = std::make_unique<KeyOrder>(view_, content_manager_.get());
   GdkRGBA transparent{0, 0, 0, 0};
   webkit_web_view_set_background_color(view_, &transparent);

@@ -1,0 +1,101 @@
+// The real program as a screen reader meets it: its accessibility tree read
+// over AT-SPI from another process. Every control that takes the focus or
+// is acted on has a name, and the states a screen reader announces (the
+// list shown, a task's tick, a card folded) follow the page as it changes.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdir, writeFile } from 'node:fs/promises';
+import { join } from 'node:path';
+import { activatePanel, startDesktop, startProgram, waitFor } from './desktop.mjs';
+import { accessibleTree, flatten, nodesWith, unnamed } from './support/accessibility.mjs';
+
+const CARDS = {
+  today: {
+    chores: '# Chores\n\n- [ ] sweep the floor\n- [x] wash the dishes\n- [ ] \n',
+    links: '# Reading\n\nThe [manual](https://example.com/manual) and *more*.\n',
+    folded: '---\ncollapsed: true\n---\n# Folded away\n\nHidden text.\n',
+    untitled: '\nJust a line without a title.\n',
+  },
+  someday: { later: '# Later\n\nOne day.\n' },
+};
+
+describe('the accessibility tree over AT-SPI', () => {
+  let desktop;
+  let app;
+
+  before(async () => {
+    desktop = await startDesktop({ accessible: true });
+    for (const [list, cards] of Object.entries(CARDS)) {
+      const folder = join(desktop.dataFolder, 'notes', list);
+      await mkdir(folder, { recursive: true });
+      for (const [id, text] of Object.entries(cards)) await writeFile(join(folder, `${id}.md`), text);
+    }
+    app = await startProgram(desktop);
+    await waitFor(() => app.driver.executeScript(`return document.body.dataset.board === 'ready'`), { message: 'the board' });
+    await activatePanel(desktop);
+  });
+
+  after(async () => {
+    await app?.stop();
+    await desktop?.stop();
+  });
+
+  const page = (script, ...args) => app.driver.executeScript(script, ...args);
+
+  // Reads the tree until `check` finds what it wants in it (the page tells
+  // the bus about changes a moment after it makes them).
+  const treeWhere = (check, message) =>
+    waitFor(async () => {
+      const tree = await accessibleTree(desktop);
+      return check(tree) && tree;
+    }, { message, timeout: 20000, interval: 200 });
+
+  const selectedTabs = (tree) => nodesWith(tree, 'page tab').filter((tab) => tab.states.includes('selected')).map((tab) => tab.name);
+  const checkbox = (tree, name) => nodesWith(tree, 'check box', name)[0];
+  const grips = (tree) => nodesWith(tree, 'push button', 'Card body').map((grip) => grip.states);
+
+  test('every focusable or interactive node has a name, on the board and in the settings view', async () => {
+    const board = await treeWhere((tree) => nodesWith(tree, 'check box').length >= 3, 'the cards in the tree');
+    assert.deepEqual(unnamed(board).map((node) => node.path.join(' > ')), []);
+    const headings = flatten(board).filter((node) => node.role === 'heading' && node.level === '1');
+    assert.equal(headings.length, 1, 'one level-one heading');
+    assert.equal(headings[0].name, 'Today');
+
+    // Each card is a group named by its title, its fields named too.
+    for (const name of ['Card: Chores', 'Card: Reading', 'Card: Folded away', 'Untitled card']) {
+      assert.equal(flatten(board).filter((node) => node.name === name).length, 1, name);
+    }
+    const titles = nodesWith(board, 'entry', 'Title');
+    assert.ok(titles.length >= 4 && titles.every((title) => !title.states.includes('multi-line')), 'one-line title fields');
+    assert.ok(flatten(board).some((node) => node.name === 'Tasks' && node.states.includes('multi-line')), 'a task body');
+    assert.ok(nodesWith(board, 'push button', 'Card color: Default').length >= 4, 'the colour buttons');
+
+    await page(`document.getElementById('app').dispatchEvent(new KeyboardEvent('keydown', { key: ',', code: 'Comma', ctrlKey: true, bubbles: true }))`);
+    const settings = await treeWhere((tree) => nodesWith(tree, 'radio button').length === 3, 'the settings view');
+    assert.deepEqual(unnamed(settings).map((node) => node.path.join(' > ')), []);
+    assert.ok(flatten(settings).some((node) => node.role === 'push button' && node.name.startsWith('Global shortcut')));
+    assert.deepEqual(nodesWith(settings, 'radio button').filter((r) => r.states.includes('checked')).map((r) => r.name), ['System']);
+    await page(`document.getElementById('back').click()`);
+    await treeWhere((tree) => nodesWith(tree, 'page tab').length === 2, 'the lists again');
+  });
+
+  test('the list shown, a task ticked and a card folded read as they change', async () => {
+    let tree = await treeWhere((t) => selectedTabs(t).length === 1, 'a selected tab');
+    assert.deepEqual(selectedTabs(tree), ['Today']);
+    assert.equal(checkbox(tree, 'sweep the floor').states.includes('checked'), false);
+    assert.equal(checkbox(tree, 'wash the dishes').states.includes('checked'), true);
+    assert.ok(checkbox(tree, 'Empty task'), 'an empty task says so');
+    assert.deepEqual(grips(tree).map((states) => states.includes('expanded')).sort(), [false, true, true, true]);
+
+    await page(`document.querySelector('[data-id="chores"] li[data-checked="false"] input').click()`);
+    tree = await treeWhere((t) => checkbox(t, 'sweep the floor')?.states.includes('checked'), 'the task ticked');
+
+    await page(`document.querySelector('[data-id="chores"] .card-grip').click()`);
+    tree = await treeWhere((t) => grips(t).filter((states) => !states.includes('expanded')).length === 2, 'the card folded');
+
+    await page(`document.getElementById('tab-someday').click()`);
+    tree = await treeWhere((t) => selectedTabs(t)[0] === 'Someday', 'Someday selected');
+    assert.ok(flatten(tree).some((node) => node.name === 'Card: Later'));
+    assert.deepEqual(unnamed(tree).map((node) => node.path.join(' > ')), []);
+  });
+});

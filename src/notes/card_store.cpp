@@ -11,7 +11,9 @@
 #include <unordered_set>
 
 #include "base/json.h"
+#include "notes/card_ids.h"
 #include "notes/conflict_copies.h"
+#include "notes/conflict_mark.h"
 #include "notes/order_file.h"
 #include "notes/temporary_file.h"
 #include "notes/utf8.h"
@@ -85,6 +87,87 @@ Result<std::string> rename_to_fresh_id(const fs::path& folder, const fs::path& f
   return fail_errno(EEXIST);
 }
 
+// A card the host made from another version of a card.
+struct KeptCard {
+  std::string id;
+  std::string content;
+  FileVersion version;
+  bool written = false;  // false: a file of that id held these very bytes already
+};
+
+// Keeps text as a card of the folder under the first of the candidate ids
+// whose name is free or already holds these very bytes (a random id when
+// none is), with the modification time given.
+Result<KeptCard> keep_as_card(const fs::path& folder, std::string text, std::int64_t modified_ns,
+                              std::vector<std::string> candidates) {
+  for (int attempt = 0; attempt < 4; ++attempt) candidates.push_back(fresh_card_id());
+  for (auto& id : candidates) {
+    const fs::path path = folder / card_file_name(id);
+    auto written = write_new_file(path, text, modified_ns);
+    if (!written) return written.failure();
+    if (*written) return KeptCard{std::move(id), std::move(text), **written, true};
+    auto there = read_file(path);
+    if (there && there->bytes == text) return KeptCard{std::move(id), std::move(text), there->version, false};
+  }
+  return fail_errno(EEXIST);
+}
+
+// What another version of card `id` holding `bytes` is kept under, alike on
+// every machine that keeps it.
+std::string other_version_id(std::string_view id, std::string_view bytes) {
+  std::string name(id);
+  name += '\n';
+  name += bytes;
+  return named_card_id(name);
+}
+
+// Keeps a version of card `id` that was put aside (under a temporary name in
+// the folder) as a card of its own, marked as another version of that card,
+// unless it holds the text `unless` (then nothing would be lost). The
+// temporary file goes either way; when no card can be written, it becomes
+// an unmarked card as it is. Answers the card kept, or nothing.
+Result<std::optional<KeptCard>> keep_other_version(const fs::path& folder, std::string_view id, const Replaced& aside,
+                                                   std::string_view unless) {
+  const fs::path path = folder / aside.name;
+  auto file = read_file(path);
+  if (file && file->bytes == unless) {
+    ::unlink(path.c_str());
+    return std::optional<KeptCard>();
+  }
+  if (file) {
+    std::string text = is_utf8(file->bytes)
+                           ? with_conflict_mark(file->bytes, {std::string(id), modified_ms(aside.version)})
+                           : file->bytes;
+    auto kept = keep_as_card(folder, std::move(text), aside.version.modified_ns, {other_version_id(id, file->bytes)});
+    if (kept) {
+      ::unlink(path.c_str());
+      return std::optional<KeptCard>(std::move(*kept));
+    }
+  }
+  // Unreadable (too large, say) or not written: its bytes stay as they are.
+  auto renamed = rename_to_fresh_id(folder, path);
+  if (!renamed) return renamed.failure();
+  if (auto synced = sync_folder(folder); !synced) return synced.failure();
+  return std::optional<KeptCard>(KeptCard{std::move(*renamed), file ? std::move(file->bytes) : std::string(), aside.version, true});
+}
+
+// Adopts a sync tool's conflict copy of card `of` as a card of its own,
+// marked as another version of that card, under an id that its file name
+// gives, so that every machine makes the same card of it; a copy whose card
+// is there already only goes. A copy that cannot be read as text stays.
+Result<std::optional<KeptCard>> adopt_conflict_copy(const fs::path& folder, const std::string& name, std::string_view of) {
+  const fs::path path = folder / name;
+  auto file = read_file(path);
+  if (!file || !is_utf8(file->bytes)) return std::optional<KeptCard>();
+  std::string text = with_conflict_mark(file->bytes, {std::string(of), file->modified_ms});
+  auto kept = keep_as_card(folder, std::move(text), file->version.modified_ns,
+                           {named_card_id(name), named_card_id(name + '\n' + file->bytes)});
+  if (!kept) return kept.failure();
+  ::unlink(path.c_str());
+  if (auto synced = sync_folder(folder); !synced) return synced.failure();
+  return std::optional<KeptCard>(std::move(*kept));
+}
+
 // A list folder as read: its cards in listing order, the ids of the files
 // named like cards that could not be read as text, and the card files too
 // large to read (left alone).
@@ -94,25 +177,44 @@ struct Listing {
   std::vector<fs::path> too_large;
 };
 
-// Reads a list folder and remembers the version of every card read. A sync
-// tool's conflict copy becomes a card of its own under a fresh id.
+// The names of the card files of a list folder, in listing order, after
+// adopting its conflict copies and removing what crashes left behind.
+Result<std::vector<std::string>> card_names(const fs::path& path, const Folder& folder) {
+  auto names = folder.entry_names();
+  if (!names) return names.failure();
+  std::vector<std::string> cards;
+  cards.reserve(names->size());
+  std::vector<std::string> adopted;
+  for (auto& name : *names) {
+    if (card_id_of(name)) {
+      cards.push_back(std::move(name));
+    } else if (is_temporary_name(name)) {
+      // Only card commands write here, one at a time: a temporary file seen
+      // between them was left by a crash.
+      folder.remove(name);
+    } else if (auto of = conflict_copy_of(name)) {
+      auto kept = adopt_conflict_copy(path, name, *of);
+      if (kept && *kept) adopted.push_back(card_file_name((*kept)->id));
+    }
+  }
+  // An adopted copy whose card was there already is listed once.
+  if (!adopted.empty()) {
+    std::unordered_set<std::string> listed(cards.begin(), cards.end());
+    for (auto& name : adopted)
+      if (listed.insert(name).second) cards.push_back(std::move(name));
+  }
+  return cards;
+}
+
+// Reads a list folder and remembers the version of every card read.
 Result<Listing> read_list(std::string_view list, const fs::path& path, SeenVersions& seen) {
   auto folder = Folder::open(path);
   if (!folder) return folder.failure();
-  auto names = folder->entry_names();
+  auto names = card_names(path, *folder);
   if (!names) return names.failure();
   Listing listing;
   listing.cards.reserve(names->size());
   for (auto& name : *names) {
-    if (!card_id_of(name)) {
-      // Only card commands write here, one at a time: a temporary file seen
-      // between them was left by a crash.
-      if (is_temporary_name(name)) folder->remove(name);
-      if (!is_conflict_copy(name)) continue;
-      auto adopted = rename_to_fresh_id(path, path / name);
-      if (!adopted) continue;
-      name = card_file_name(*adopted);
-    }
     auto file = folder->read(name);
     if (!file && folder->size_of(name) > kMaxFileBytes) {
       listing.too_large.push_back(path / name);
@@ -149,7 +251,7 @@ Result<void> adopt_loose_cards(const fs::path& notes, const fs::path& today) {
     if (path.extension() != ".md") continue;
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
-    (void)os::rename_unless_exists(path, today / name);
+    if (auto moved = os::rename_unless_exists(path, today / name); moved && *moved) (void)sync_folders(notes, today);
   }
   return {};
 }
@@ -165,59 +267,126 @@ void move_to_trash_keeping_others(const fs::path& path, std::string_view id) {
   for (unsigned n = 0;; ++n) {
     std::string name = n == 0 ? card_file_name(id) : std::string(id) + "." + std::to_string(n) + ".md";
     auto moved = os::rename_unless_exists(path, *trash / name);
-    if (!moved || *moved) return;
+    if (!moved) return;
+    if (*moved) {
+      (void)sync_folders(path.parent_path(), *trash);
+      return;
+    }
   }
 }
 
-// A card id may lie in both list folders, when another program or a sync
-// tool put it there. The newest copy is kept (the today copy on a tie) and
-// the other file goes to the trash; so does a copy that cannot be read.
-void drop_duplicates(std::vector<StoredCard>& cards, const std::array<std::vector<std::string>, 2>& unreadable,
-                     const std::array<fs::path, 2>& folders, SeenVersions& seen) {
+// One card id's file in each list folder: its index among the cards read,
+// or none when it could not be read as text.
+struct Duplicate {
+  std::array<std::optional<std::size_t>, 2> card;
+};
+
+// A card id may lie in both list folders, when a sync tool brought a move
+// made on one machine and an edit made on another. Byte-identical copies are
+// one card: the older file goes to the trash (the someday one when equally
+// old). Different texts are both kept, so that no one's words are hidden:
+// the older becomes a card of its own, marked as another version of the
+// card, under an id alike on every machine. A copy that cannot be read as
+// text is kept the same way, unmarked, beside one that can.
+void settle_duplicates(std::vector<StoredCard>& cards, const std::array<std::vector<std::string>, 2>& unreadable,
+                       const std::array<fs::path, 2>& folders, SeenVersions& seen) {
   // The set's nodes come from one arena, as every id of the today list passes through it.
   std::pmr::monotonic_buffer_resource arena;
-  std::pmr::unordered_set<std::string_view> in_today(&arena);
-  in_today.reserve(cards.size() + unreadable[0].size());
-  in_today.insert(unreadable[0].begin(), unreadable[0].end());
-  std::vector<std::string_view> in_someday(unreadable[1].begin(), unreadable[1].end());
-  for (const auto& card : cards) {
-    if (card.list == kLists[0])
-      in_today.insert(card.id);
-    else
-      in_someday.push_back(card.id);
-  }
-  std::unordered_map<std::string_view, std::uint64_t> newest;
-  for (std::string_view id : in_someday)
-    if (in_today.contains(id)) newest.emplace(id, 0);
-  if (newest.empty()) return;
+  std::pmr::unordered_map<std::string_view, Duplicate> today(&arena);
+  today.reserve(cards.size() + unreadable[0].size());
+  for (std::string_view id : unreadable[0]) today.try_emplace(id);
+  for (std::size_t i = 0; i < cards.size(); ++i)
+    if (cards[i].list == kLists[0]) today[cards[i].id].card[0] = i;
+  std::vector<std::pair<std::string_view, Duplicate>> both;
+  auto found_in_someday = [&](std::string_view id, std::optional<std::size_t> index) {
+    auto found = today.find(id);
+    if (found == today.end()) return;
+    Duplicate duplicate = found->second;
+    duplicate.card[1] = index;
+    both.emplace_back(id, duplicate);
+  };
+  for (std::string_view id : unreadable[1]) found_in_someday(id, std::nullopt);
+  for (std::size_t i = 0; i < cards.size(); ++i)
+    if (cards[i].list == kLists[1]) found_in_someday(cards[i].id, i);
+  if (both.empty()) return;
 
-  for (const auto& card : cards)
-    if (auto found = newest.find(card.id); found != newest.end()) found->second = std::max(found->second, card.updated);
-
-  std::unordered_set<std::string_view> kept;
   std::vector<bool> drop(cards.size(), false);
-  std::vector<std::pair<std::string, std::size_t>> losers;  // id, index of the folder to clear
-  for (std::size_t i = 0; i < cards.size(); ++i) {
-    const auto& card = cards[i];
-    auto found = newest.find(card.id);
-    if (found == newest.end()) continue;
-    if (card.updated == found->second && kept.insert(card.id).second) {
-      losers.emplace_back(card.id, card.list == kLists[0] ? 1 : 0);
-    } else {
-      drop[i] = true;
+  std::vector<StoredCard> added;
+  for (const auto& [id_view, duplicate] : both) {
+    const std::string id(id_view);
+    const auto& [in_today, in_someday] = duplicate.card;
+    if (!in_today && !in_someday) continue;  // neither can be shown
+    // The folder whose file goes (0 today, 1 someday): an unreadable one, else the older.
+    std::size_t loser = !in_today ? 0 : !in_someday ? 1 : cards[*in_today].updated < cards[*in_someday].updated ? 0 : 1;
+    const auto& winner = cards[*duplicate.card[1 - loser]];
+    const fs::path path = folders[loser] / card_file_name(id);
+    if (auto index = duplicate.card[loser]) drop[*index] = true;
+    seen.forget(path);
+    if (duplicate.card[loser] && cards[*duplicate.card[loser]].content == winner.content) {
+      move_to_trash_keeping_others(path, id);
+      continue;
     }
-  }
-  for (const auto& [id, folder] : losers) {
-    fs::path loser = folders[folder] / card_file_name(id);
-    move_to_trash_keeping_others(loser, id);
-    seen.forget(loser);
+    auto aside = move_aside(path);
+    if (!aside || !*aside) continue;
+    auto kept = keep_other_version(folders[loser], id, **aside, winner.content);
+    (void)sync_folder(folders[loser]);
+    if (!kept || !*kept || !(*kept)->written || !is_utf8((*kept)->content)) continue;
+    const fs::path kept_path = folders[loser] / card_file_name((*kept)->id);
+    seen.remember(kept_path, (*kept)->version);
+    added.push_back({std::move((*kept)->id), std::string(kLists[loser]), std::move((*kept)->content),
+                     modified_ms((*kept)->version)});
   }
 
   std::vector<StoredCard> remaining;
-  remaining.reserve(cards.size());
+  remaining.reserve(cards.size() + added.size());
   for (std::size_t i = 0; i < cards.size(); ++i)
     if (!drop[i]) remaining.push_back(std::move(cards[i]));
+  // The kept versions stand first in their lists, as cards new to the order do.
+  for (auto& card : added) {
+    auto place = std::find_if(remaining.begin(), remaining.end(), [&](const auto& c) { return c.list == card.list; });
+    if (place == remaining.end() && card.list == kLists[0]) place = remaining.begin();
+    remaining.insert(place, std::move(card));
+  }
   cards = std::move(remaining);
+}
+
+// A folder to read from, as made (`made`) or not: one that is missing and
+// cannot be made (the notes folder is read-only, say) holds nothing and is
+// answered as nothing; one that is there but cannot be read fails with the
+// reason (not a folder, no permission).
+Result<std::optional<fs::path>> folder_to_read(Result<fs::path> made, const fs::path& relative) {
+  if (made) return std::optional<fs::path>(std::move(*made));
+  auto base = app_data_folder();
+  if (!base) return base.failure();
+  const fs::path path = *base / relative;
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
+    if (errno == ENOENT) return std::optional<fs::path>();
+    return fail_errno();
+  }
+  if (!S_ISDIR(info.st_mode)) return fail_errno(ENOTDIR);
+  return std::optional<fs::path>(path);
+}
+
+// Renames a card file into another list folder. A file of the same id there
+// already (a sync tool brought it) stays as another version of the card,
+// unless it holds the very same text.
+Result<void> move_into(SeenVersions& seen, std::string_view id, const fs::path& file, const fs::path& target) {
+  const fs::path moved = target / card_file_name(id);
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    auto renamed = os::rename_unless_exists(file, moved);
+    if (!renamed) return renamed.failure();
+    if (*renamed) return {};
+    auto aside = move_aside(moved);
+    if (!aside) return aside.failure();
+    if (!*aside) continue;
+    seen.forget(moved);
+    auto ours = read_file(file);
+    auto kept = keep_other_version(target, id, **aside, ours ? std::string_view(ours->bytes) : std::string_view());
+    if (!kept) return kept.failure();
+    if (*kept) seen.remember(target / card_file_name((*kept)->id), (*kept)->version);
+  }
+  return fail_errno(EEXIST);
 }
 
 }  // namespace
@@ -269,11 +438,12 @@ Result<fs::path> card_path(std::string_view id) {
 }
 
 Result<std::vector<StoredCard>> list_notes(SeenVersions& seen, std::vector<fs::path>* too_large) {
-  auto notes = notes_folder();
+  auto notes = folder_to_read(notes_folder(), "notes");
   if (!notes) return notes.failure();
-  auto today = list_folder(kLists[0]);
+  auto today = folder_to_read(list_folder(kLists[0]), fs::path("notes") / kLists[0]);
   if (!today) return today.failure();
-  if (auto adopted = adopt_loose_cards(*notes, *today); !adopted) return adopted.failure();
+  if (*notes && *today)
+    if (auto adopted = adopt_loose_cards(**notes, **today); !adopted) return adopted.failure();
 
   // From now on the page holds what this listing gives it, and nothing else.
   seen.forget_all();
@@ -282,9 +452,10 @@ Result<std::vector<StoredCard>> list_notes(SeenVersions& seen, std::vector<fs::p
   std::array<std::vector<std::string>, 2> unreadable;
   std::vector<StoredCard> cards;
   for (std::size_t i = 0; i < kLists.size(); ++i) {
-    auto folder = list_folder(kLists[i]);
+    auto folder = i == 0 ? today : folder_to_read(list_folder(kLists[i]), fs::path("notes") / kLists[i]);
     if (!folder) return folder.failure();
-    folders[i] = std::move(*folder);
+    if (!*folder) continue;
+    folders[i] = std::move(**folder);
     auto listing = read_list(kLists[i], folders[i], seen);
     if (!listing) return listing.failure();
     sort_for_display(listing->cards, order.of(kLists[i]));
@@ -295,12 +466,12 @@ Result<std::vector<StoredCard>> list_notes(SeenVersions& seen, std::vector<fs::p
     unreadable[i] = std::move(listing->unreadable_ids);
     if (too_large) std::move(listing->too_large.begin(), listing->too_large.end(), std::back_inserter(*too_large));
   }
-  drop_duplicates(cards, unreadable, folders, seen);
+  settle_duplicates(cards, unreadable, folders, seen);
   return cards;
 }
 
 Result<Saved> save_note(SeenVersions& seen, const std::string& id, const std::string& list,
-                        const std::string& content, Flush flush) {
+                        const std::string& content, Flush flush, const ReplaceHooks& hooks) {
   if (auto checked = check_card_id(id); !checked) return checked.failure();
   if (auto checked = check_list(list); !checked) return checked.failure();
   auto folder = list_folder(list);
@@ -311,41 +482,51 @@ Result<Saved> save_note(SeenVersions& seen, const std::string& id, const std::st
   const fs::path path = *folder / card_file_name(id);
   const fs::path other_path = *other_folder / card_file_name(id);
 
-  // A save never overwrites a change it has not seen: another program's
-  // version is kept as a new card first. A file that is gone is written anew.
+  // A save never replaces a version it has not seen: what the write replaced
+  // is looked at once it is out of the way, and another program's version is
+  // kept as a card of its own.
   std::vector<std::pair<std::string_view, std::string>> kept;  // list, id of each kept version
-  auto keep_if_changed = [&](std::string_view in_list, const fs::path& in_folder, const fs::path& file,
-                             const std::optional<FileVersion>& on_disk) -> Result<bool> {
-    auto last_seen = seen.of(file);
-    if (!on_disk || !last_seen || *last_seen == *on_disk) return false;
-    auto copy = rename_to_fresh_id(in_folder, file);
+  auto keep = [&](std::string_view in_list, const fs::path& in_folder, const Replaced& aside) -> Result<void> {
+    auto copy = keep_other_version(in_folder, id, aside, content);
     if (!copy) return copy.failure();
-    seen.remember(in_folder / card_file_name(*copy), *on_disk);
-    seen.forget(file);
-    kept.emplace_back(in_list, std::move(*copy));
-    return true;
+    if (*copy) {
+      seen.remember(in_folder / card_file_name((*copy)->id), (*copy)->version);
+      kept.emplace_back(in_list, std::move((*copy)->id));
+    }
+    return {};
   };
-  const auto before = current_version(path);
-  auto kept_here = keep_if_changed(list, *folder, path, before);
-  if (!kept_here) return kept_here.failure();
-
-  if (auto written = write_atomically(path, content, flush); !written) return written.failure();
-  seen.remember_current(path);
+  const bool here_before = file_exists(path);
+  auto written = write_replacing(
+      path, content, [&](const FileVersion& version) { return seen.of(path) == version; }, flush, hooks);
+  if (!written) return written.failure();
+  seen.remember(path, written->version);
+  if (written->replaced)
+    if (auto copied = keep(list, *folder, *written->replaced); !copied) return copied.failure();
 
   // The other list's copy of the card goes, unless another program changed
   // it since: then it stays as a card of its own.
-  const auto in_other = current_version(other_path);
-  if (in_other) {
-    auto kept_there = keep_if_changed(other, *other_folder, other_path, in_other);
-    if (!kept_there) return kept_there.failure();
-    if (!*kept_there) ::unlink(other_path.c_str());
-    seen.forget(other_path);
+  bool in_other = false;
+  if (file_exists(other_path)) {
+    auto aside = move_aside(other_path);
+    if (!aside) return aside.failure();
+    if (*aside) {
+      in_other = true;
+      const bool was_seen = seen.of(other_path) == (*aside)->version;
+      seen.forget(other_path);
+      if (was_seen) {
+        ::unlink((*other_folder / (*aside)->name).c_str());
+      } else if (auto copied = keep(other, *other_folder, **aside); !copied) {
+        return copied.failure();
+      }
+      if (flush == Flush::to_disk)
+        if (auto synced = sync_folder(*other_folder); !synced) return synced.failure();
+    }
   }
 
   // The order changes only for a card that is new here or comes from the
   // other list, and for kept versions; an autosave of a card in its place
   // never reads it, however many cards there are.
-  if (!before || in_other || !kept.empty()) {
+  if (!here_before || in_other || !kept.empty()) {
     Order order = load_order();
     bool changed = std::erase(order.of(other), id) > 0;
     auto& own = order.of(list);
@@ -358,8 +539,7 @@ Result<Saved> save_note(SeenVersions& seen, const std::string& id, const std::st
     if (changed)
       if (auto stored = save_order(order, flush); !stored) return stored.failure();
   }
-  auto written = seen.of(path);
-  return Saved{.updated = written ? modified_ms(*written) : 0, .kept_other_version = !kept.empty()};
+  return Saved{.updated = modified_ms(written->version), .kept_other_version = !kept.empty()};
 }
 
 Result<void> delete_note(SeenVersions& seen, const std::string& id) {
@@ -388,7 +568,7 @@ Result<void> move_note(SeenVersions& seen, const std::string& id, const std::str
     auto target = list_folder(list);
     if (!target) return target.failure();
     fs::path moved = *target / card_file_name(id);
-    if (std::rename((*found)->path.c_str(), moved.c_str()) != 0) return fail_errno();
+    if (auto renamed = move_into(seen, id, (*found)->path, *target); !renamed) return renamed;
     if (auto synced = sync_folders((*found)->path.parent_path(), *target); !synced) return synced;
     // The file is the same one under another name: what the page saw of it still holds.
     if (auto last_seen = seen.of((*found)->path)) seen.remember(moved, *last_seen);

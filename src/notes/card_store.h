@@ -55,8 +55,9 @@ struct Saved {
 // are and, when asked, names them in too_large.
 Result<std::vector<StoredCard>> list_notes(SeenVersions& seen,
                                            std::vector<std::filesystem::path>* too_large = nullptr);
+// `hooks` are for tests only.
 Result<Saved> save_note(SeenVersions& seen, const std::string& id, const std::string& list,
-                        const std::string& content, Flush flush = Flush::to_disk);
+                        const std::string& content, Flush flush = Flush::to_disk, const ReplaceHooks& hooks = {});
 Result<void> delete_note(SeenVersions& seen, const std::string& id);
 Result<void> move_note(SeenVersions& seen, const std::string& id, const std::string& list);
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <memory>
 #include <system_error>
 
@@ -40,12 +41,24 @@ FileDescriptor open_folder(const fs::path& folder) {
   return FileDescriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
-// Fills a temporary file and gives it the mode a file of ours has.
-Result<void> fill(TemporaryFile& temporary, std::string_view bytes, Flush flush) {
-  if (auto written = write_all(temporary.file.get(), bytes); !written) return written;
-  if (::fchmod(temporary.file.get(), 0666 & ~os::file_creation_mask()) != 0) return fail_errno();
-  if (flush == Flush::to_disk && ::fsync(temporary.file.get()) != 0) return fail_errno();
-  return temporary.file.close();
+// Fills a temporary file, gives it the mode a file of ours has (and the
+// modification time asked for), and answers its version.
+Result<FileVersion> fill(TemporaryFile& temporary, std::string_view bytes, Flush flush,
+                         std::optional<std::int64_t> modified_ns) {
+  const int fd = temporary.file.get();
+  if (auto written = write_all(fd, bytes); !written) return written.failure();
+  if (::fchmod(fd, 0666 & ~os::file_creation_mask()) != 0) return fail_errno();
+  if (modified_ns) {
+    const timespec time{static_cast<std::time_t>(*modified_ns / 1'000'000'000), static_cast<long>(*modified_ns % 1'000'000'000)};
+    const timespec times[2] = {time, time};
+    if (::futimens(fd, times) != 0) return fail_errno();
+  }
+  if (flush == Flush::to_disk && ::fsync(fd) != 0) return fail_errno();
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return fail_errno();
+  if (auto closed = temporary.file.close(); !closed) return closed.failure();
+  // A rename keeps all that a version is made of.
+  return version_of(info);
 }
 
 // Reads a regular file whole with its modification time; `name` is relative
@@ -89,6 +102,112 @@ Result<FileContent> read_regular_file(int folder, const char* name) {
   return out;
 }
 
+fs::path parent_of(const fs::path& path) { return path.has_parent_path() ? path.parent_path() : fs::path("."); }
+
+// A temporary file filled and ready to be renamed into place.
+struct Filled {
+  std::string name;
+  FileVersion version;
+};
+
+// The bytes in a new temporary sibling of `name`, flushed as asked. Removed
+// again on failure: a half-written temporary file is of no use to anyone,
+// and on a full disk it would keep the space taken.
+Result<Filled> filled_temporary(int folder, const std::string& name, std::string_view bytes, Flush flush,
+                                std::optional<std::int64_t> modified_ns = std::nullopt) {
+  auto temporary = create_temporary_sibling(folder, name);
+  if (!temporary) return temporary.failure();
+  auto filled = fill(*temporary, bytes, flush, modified_ns);
+  if (!filled) {
+    ::unlinkat(folder, temporary->name.c_str(), 0);
+    return filled.failure();
+  }
+  return Filled{std::move(temporary->name), *filled};
+}
+
+// As current_version tells it: a card kept as a symbolic link is its target.
+Result<FileVersion> version_at(int folder, const std::string& name) {
+  struct stat info {};
+  if (::fstatat(folder, name.c_str(), &info, 0) != 0) return fail_errno();
+  return version_of(info);
+}
+
+bool exists_at(int folder, const std::string& name) {
+  struct stat info {};
+  return ::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// A replaced file that the caller did not expect, under its temporary name;
+// one it expected is removed.
+std::optional<Replaced> sort_out(int folder, std::string name, FileVersion version,
+                                 const std::function<bool(const FileVersion&)>& expected) {
+  if (expected(version)) {
+    ::unlinkat(folder, name.c_str(), 0);
+    return std::nullopt;
+  }
+  return Replaced{std::move(name), version};
+}
+
+// Where the file system cannot swap: the version there is looked at, moved
+// aside when not expected, and the new file renamed over the name.
+Result<std::optional<Replaced>> rename_into_place(int folder, const fs::path& path, const std::string& temporary,
+                                                   const std::function<bool(const FileVersion&)>& expected) {
+  const std::string name = path.filename().string();
+  std::optional<Replaced> replaced;
+  if (auto version = version_at(folder, name); version && !expected(*version)) {
+    auto aside = move_aside(path);
+    if (!aside) {
+      ::unlinkat(folder, temporary.c_str(), 0);
+      return aside.failure();
+    }
+    replaced = std::move(*aside);
+  }
+  if (::renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) {
+    int error = errno;
+    ::unlinkat(folder, temporary.c_str(), 0);
+    return fail_errno(error);
+  }
+  return replaced;
+}
+
+// Puts the filled temporary file in place of the path's file, answering the
+// replaced file the caller did not expect. A file that another program makes
+// or removes meanwhile only sends it round again.
+Result<std::optional<Replaced>> put_in_place(int folder, const fs::path& path, const std::string& temporary,
+                                             const std::function<bool(const FileVersion&)>& expected,
+                                             bool can_exchange) {
+  const std::string name = path.filename().string();
+  constexpr int kAttempts = 8;
+  for (int attempt = 0; can_exchange && attempt < kAttempts; ++attempt) {
+    if (!exists_at(folder, name)) {
+      auto renamed = os::rename_unless_exists(parent_of(path) / temporary, path);
+      if (!renamed) {
+        ::unlinkat(folder, temporary.c_str(), 0);
+        return renamed.failure();
+      }
+      if (*renamed) return std::optional<Replaced>();
+      continue;  // made since
+    }
+    auto swapped = os::exchange_entries(folder, temporary, name);
+    if (swapped && *swapped) {
+      // The temporary name now holds what the path held.
+      auto version = version_at(folder, temporary);
+      if (!version) return version.failure();
+      return sort_out(folder, temporary, *version, expected);
+    }
+    if (swapped) {
+      can_exchange = false;
+      break;
+    }
+    if (exists_at(folder, name)) {
+      ::unlinkat(folder, temporary.c_str(), 0);
+      return swapped.failure();
+    }
+    // removed since
+  }
+  return rename_into_place(folder, path, temporary, expected);
+}
+
 }  // namespace
 
 Result<fs::path> app_data_folder() {
@@ -112,22 +231,66 @@ Result<fs::path> data_subfolder(const fs::path& relative) {
 }
 
 Result<void> write_atomically(const fs::path& path, std::string_view bytes, Flush flush) {
-  FileDescriptor folder = open_folder(path.has_parent_path() ? path.parent_path() : fs::path("."));
+  FileDescriptor folder = open_folder(parent_of(path));
   if (!folder) return fail_errno();
   const std::string name = path.filename().string();
-  auto temporary = create_temporary_sibling(folder.get(), name);
+  auto temporary = filled_temporary(folder.get(), name, bytes, flush);
   if (!temporary) return temporary.failure();
-  auto filled = fill(*temporary, bytes, flush);
-  if (filled && ::renameat(folder.get(), temporary->name.c_str(), folder.get(), name.c_str()) != 0)
-    filled = fail_errno();
-  if (!filled) {
-    // A half-written temporary file is of no use to anyone; on a full disk it
-    // would keep the space taken.
+  if (::renameat(folder.get(), temporary->name.c_str(), folder.get(), name.c_str()) != 0) {
+    int error = errno;
     ::unlinkat(folder.get(), temporary->name.c_str(), 0);
-    return filled;
+    return fail_errno(error);
   }
   if (flush == Flush::to_disk && ::fsync(folder.get()) != 0) return fail_errno();
   return {};
+}
+
+Result<Written> write_replacing(const fs::path& path, std::string_view bytes,
+                                const std::function<bool(const FileVersion&)>& expected, Flush flush,
+                                const ReplaceHooks& hooks) {
+  FileDescriptor folder = open_folder(parent_of(path));
+  if (!folder) return fail_errno();
+  const std::string name = path.filename().string();
+  auto temporary = filled_temporary(folder.get(), name, bytes, flush);
+  if (!temporary) return temporary.failure();
+  if (hooks.before_replace) hooks.before_replace();
+  auto replaced = put_in_place(folder.get(), path, temporary->name, expected, hooks.can_exchange);
+  if (!replaced) return replaced.failure();
+  if (flush == Flush::to_disk && ::fsync(folder.get()) != 0) return fail_errno();
+  return Written{temporary->version, std::move(*replaced)};
+}
+
+Result<std::optional<FileVersion>> write_new_file(const fs::path& path, std::string_view bytes,
+                                                  std::int64_t modified_ns) {
+  FileDescriptor folder = open_folder(parent_of(path));
+  if (!folder) return fail_errno();
+  auto temporary = filled_temporary(folder.get(), path.filename().string(), bytes, Flush::to_disk, modified_ns);
+  if (!temporary) return temporary.failure();
+  auto placed = os::rename_unless_exists(parent_of(path) / temporary->name, path);
+  if (!placed || !*placed) ::unlinkat(folder.get(), temporary->name.c_str(), 0);
+  if (!placed) return placed.failure();
+  if (!*placed) return std::optional<FileVersion>();
+  if (::fsync(folder.get()) != 0) return fail_errno();
+  return std::optional<FileVersion>(temporary->version);
+}
+
+Result<std::optional<Replaced>> move_aside(const fs::path& path) {
+  FileDescriptor folder = open_folder(parent_of(path));
+  if (!folder) return fail_errno();
+  // A fresh name, taken by an empty file of ours that the rename replaces.
+  auto aside = create_temporary_sibling(folder.get(), path.filename().string());
+  if (!aside) return aside.failure();
+  if (auto closed = aside->file.close(); !closed) return closed.failure();
+  if (::renameat(folder.get(), path.filename().c_str(), folder.get(), aside->name.c_str()) != 0) {
+    int error = errno;
+    ::unlinkat(folder.get(), aside->name.c_str(), 0);
+    if (error == ENOENT) return std::optional<Replaced>();
+    return fail_errno(error);
+  }
+  if (::fsync(folder.get()) != 0) return fail_errno();
+  auto version = version_at(folder.get(), aside->name);
+  if (!version) return version.failure();
+  return std::optional<Replaced>(Replaced{std::move(aside->name), *version});
 }
 
 Result<void> sync_folder(const fs::path& folder) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +33,50 @@ enum class Flush { to_disk, skip };
 // see the old or the new whole file and a crash leaves no half-written file.
 Result<void> write_atomically(const std::filesystem::path& path, std::string_view bytes,
                               Flush flush = Flush::to_disk);
+
+// A file that a write put another in place of, still in the same folder
+// under `name` (a temporary name), for the caller to keep or remove.
+struct Replaced {
+  std::string name;
+  FileVersion version;
+};
+
+// Where tests step into write_replacing.
+struct ReplaceHooks {
+  // Runs right before the new file goes in place: another program's write
+  // at the worst moment.
+  std::function<void()> before_replace;
+  // False: acts as on a file system that cannot swap two files.
+  bool can_exchange = true;
+};
+
+// write_atomically that tells what it replaced. The new file is swapped with
+// the one under the path (os::exchange_entries), so the file it replaced is
+// the one that was there at that very moment, whenever another program wrote
+// it. A replaced version for which `expected` answers true is removed; any
+// other is answered, still in the folder. Where the file system cannot swap,
+// the version there is looked at just before a plain rename and one not
+// expected is moved aside first (only a write in that short gap is then
+// replaced unseen).
+struct Written {
+  FileVersion version;               // of the file written, as it was put in place
+  std::optional<Replaced> replaced;  // what it replaced that was not expected
+};
+Result<Written> write_replacing(const std::filesystem::path& path, std::string_view bytes,
+                                const std::function<bool(const FileVersion&)>& expected, Flush flush = Flush::to_disk,
+                                const ReplaceHooks& hooks = {});
+
+// Writes a file that must not replace another: answers its version, or
+// nothing (writing nothing) when the name is taken. It gets the modification
+// time given, in nanoseconds since the epoch, so that a copy the host makes
+// on two machines alike is alike to the last byte and second.
+Result<std::optional<FileVersion>> write_new_file(const std::filesystem::path& path, std::string_view bytes,
+                                                  std::int64_t modified_ns);
+
+// Renames a file of the folder to a fresh temporary name in it, so that what
+// it held is the caller's alone, and answers that name with the version
+// moved; nothing when there was no file.
+Result<std::optional<Replaced>> move_aside(const std::filesystem::path& path);
 
 // Makes renames into or out of the folder durable.
 Result<void> sync_folder(const std::filesystem::path& folder);

@@ -34,6 +34,13 @@ unsigned file_creation_mask();
 // nothing) when it is, so that no file is ever replaced.
 Result<bool> rename_unless_exists(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// Swaps two existing entries of one folder at once (`folder` is a descriptor
+// of it): each name then holds the other's file, and no reader ever sees
+// either name missing. Answers false, changing nothing, where the file system
+// cannot swap; fails with the system's text otherwise (ENOENT when either
+// entry is missing).
+Result<bool> exchange_entries(int folder, const std::string& first, const std::string& second);
+
 // The running program's executable, as it was at the first call (a running
 // program whose install folder was replaced is still found at its path).
 Result<std::filesystem::path> executable_path();

@@ -141,7 +141,9 @@ void BM_SaveNote(benchmark::State& state) {
   std::mt19937_64 random(7);
   std::string text = card_text(random);
   auto flush = state.range(1) ? dp::notes::Flush::to_disk : dp::notes::Flush::skip;
+  // The page saves cards it has listed.
   dp::notes::SeenVersions seen;
+  if (!dp::notes::list_notes(seen)) state.SkipWithError("list_notes failed");
   for (auto _ : state) {
     auto saved = dp::notes::save_note(seen, home.first_today(), "today", text, flush);
     if (!saved || saved->kept_other_version) state.SkipWithError("save_note failed");

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include "notes/card_store.h"
+#include "notes/conflict_mark.h"
 #include "notes/files.h"
 #include "notes/order_file.h"
 #include "support/data_folder.h"
@@ -158,64 +159,137 @@ TEST_F(CardStore, WithoutAnOrderFileEachListIsNewestFirst) {
             (std::vector<std::string>{"today/new", "today/old", "someday/newer", "someday/mid"}));
 }
 
+// ---- folders that cannot be read ----
+
+// Something other than a folder where a folder of the store belongs: the
+// listing fails with the system's reason. (Run as root, as the tests are, a
+// folder's mode cannot stand in: root reads it all the same.)
+TEST_F(CardStore, AFileWhereAFolderBelongsFailsTheListingWithTheReason) {
+  for (const std::string folder : {"notes", "notes/today", "notes/someday"}) {
+    fs::remove_all(data() / "notes");
+    put("notes/today/a.md", "# A");
+    fs::remove_all(data() / folder);
+    put(folder, "not a folder");
+    auto cards = list_notes(seen);
+    ASSERT_FALSE(cards) << folder;
+    EXPECT_EQ(cards.error(), "Not a directory") << folder;
+  }
+}
+
+// A list folder that is missing and cannot be made (the notes folder is
+// read-only, say) holds no cards; the other list still shows.
+TEST_F(CardStore, AListFolderThatCannotBeMadeHoldsNoCards) {
+  put("notes/today/a.md", "# A");
+  // A name that leads nowhere a folder can be made, even by root.
+  fs::create_symlink("/proc/self/no-such-folder/someday", data() / "notes/someday");
+  EXPECT_EQ(listed_ids(), (std::vector<std::string>{"today/a"}));
+}
+
 // ---- the duplicate rule ----
 
+// Where a sync tool brought a card into both lists (a move on one machine,
+// an edit on another).
 struct DuplicateCase {
   std::string name;
+  std::string today_text;
   std::int64_t today_ms;
+  std::string someday_text;
   std::int64_t someday_ms;
-  std::string kept_list;
+  std::string kept_list;  // where the card keeps its id
 };
 
 void PrintTo(const DuplicateCase& c, std::ostream* out) { *out << c.name; }
 
 class Duplicates : public CardStore, public ::testing::WithParamInterface<DuplicateCase> {};
 
-TEST_P(Duplicates, NewestCopyIsListedOnceAndTheOtherGoesToTheTrash) {
+TEST_P(Duplicates, NewerKeepsTheIdAndOlderDifferentWordsStayAsAMarkedCard) {
   const auto& c = GetParam();
-  put("notes/today/dup.md", "today text", c.today_ms);
-  put("notes/someday/dup.md", "someday text", c.someday_ms);
+  put("notes/today/dup.md", c.today_text, c.today_ms);
+  put("notes/someday/dup.md", c.someday_text, c.someday_ms);
   put("notes/today/solo.md", "solo", 1);
 
+  const bool same = c.today_text == c.someday_text;
+  const std::string loser = c.kept_list == "today" ? "someday" : "today";
+  const std::string& loser_text = loser == "today" ? c.today_text : c.someday_text;
+  const std::int64_t loser_ms = loser == "today" ? c.today_ms : c.someday_ms;
   auto cards = listed();
-  std::string loser = c.kept_list == "today" ? "someday" : "today";
-  ASSERT_EQ(cards.size(), 2u);
+  ASSERT_EQ(cards.size(), same ? 2u : 3u);
   auto dup = std::find_if(cards.begin(), cards.end(), [](const auto& card) { return card.id == "dup"; });
   ASSERT_NE(dup, cards.end());
   EXPECT_EQ(dup->list, c.kept_list);
-  EXPECT_EQ(dup->content, c.kept_list + " text");
-
+  EXPECT_EQ(dup->content, c.kept_list == "today" ? c.today_text : c.someday_text);
   EXPECT_TRUE(has("notes/" + c.kept_list + "/dup.md"));
   EXPECT_FALSE(has("notes/" + loser + "/dup.md"));
-  EXPECT_EQ(read("trash/dup.md"), loser + " text");
-  // Listed again, the disk now holds the id once and nothing changes.
-  EXPECT_EQ(listed().size(), 2u);
-  EXPECT_EQ(read("trash/dup.md"), loser + " text");
+
+  if (same) {
+    // Nothing is lost by merging them: the older file goes to the trash.
+    EXPECT_EQ(read("trash/dup.md"), loser_text);
+  } else {
+    EXPECT_FALSE(has("trash"));
+    auto copy = std::find_if(cards.begin(), cards.end(), [](const auto& card) { return card.id != "dup" && card.id != "solo"; });
+    ASSERT_NE(copy, cards.end());
+    EXPECT_EQ(copy->list, loser);
+    EXPECT_EQ(copy->content, with_conflict_mark(loser_text, {"dup", static_cast<std::uint64_t>(loser_ms)}));
+    EXPECT_EQ(copy->updated, static_cast<std::uint64_t>(loser_ms));
+    EXPECT_EQ(read("notes/" + loser + "/" + copy->id + ".md"), copy->content);
+    // The copy comes first in its list, as a card new to the order.
+    auto first_of_list = std::find_if(cards.begin(), cards.end(), [&](const auto& card) { return card.list == loser; });
+    EXPECT_EQ(first_of_list, copy);
+  }
+  // Listed again, the disk holds each id once and nothing changes.
+  auto again = listed();
+  std::sort(cards.begin(), cards.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
+  std::sort(again.begin(), again.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
+  EXPECT_EQ(again, cards);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Duplicates,
-                         ::testing::Values(DuplicateCase{"today_newer", 2000, 1000, "today"},
-                                           DuplicateCase{"someday_newer", 1000, 2000, "someday"},
-                                           DuplicateCase{"equal_times_keep_today", 1500, 1500, "today"},
-                                           DuplicateCase{"newer_by_one_millisecond", 1500, 1501, "someday"}),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Table, Duplicates,
+    ::testing::Values(DuplicateCase{"same_text_today_newer", "text", 2000, "text", 1000, "today"},
+                      DuplicateCase{"same_text_someday_newer", "text", 1000, "text", 2000, "someday"},
+                      DuplicateCase{"same_text_equal_times_keep_today", "text", 1500, "text", 1500, "today"},
+                      DuplicateCase{"other_text_today_newer", "# A\n\nmoved", 2000, "# A\n\nedited", 1000, "today"},
+                      DuplicateCase{"other_text_someday_newer", "# A\n\nmoved", 1000, "# A\n\nedited", 2000, "someday"},
+                      DuplicateCase{"other_text_equal_times_keep_today", "# A\n\nmoved", 1500, "# A\n\nedited", 1500, "today"},
+                      DuplicateCase{"other_text_newer_by_one_millisecond", "# A", 1500, "# B", 1501, "someday"}),
+    [](const auto& info) { return info.param.name; });
+
+// Two machines that find the same race settle it alike, so the sync tool
+// carries no new difference between them.
+TEST_F(CardStore, DuplicatesAreSettledAlikeOnEveryMachine) {
+  auto settle = [&] {
+    fs::remove_all(data() / "notes");
+    put("notes/today/dup.md", "# A\n\nmoved", 2000);
+    put("notes/someday/dup.md", "---\ncolor: mint\n---\n# A\n\nedited", 1000);
+    listed();
+    return snapshot();
+  };
+  auto first = settle();
+  EXPECT_EQ(settle(), first);
+  EXPECT_EQ(std::count_if(first.begin(), first.end(), [](const auto& entry) { return entry.first.ends_with(".md"); }), 2);
+}
 
 TEST_F(CardStore, DuplicateGoesToAFreeTrashNameWithoutReplacingEarlierOnes) {
   put("trash/dup.md", "deleted earlier");
   put("trash/dup.1.md", "older duplicate");
-  put("notes/today/dup.md", "new", 2000);
-  put("notes/someday/dup.md", "old", 1000);
+  put("notes/today/dup.md", "same", 2000);
+  put("notes/someday/dup.md", "same", 1000);
   EXPECT_EQ(listed_ids(), (std::vector<std::string>{"today/dup"}));
   EXPECT_EQ(read("trash/dup.md"), "deleted earlier");
   EXPECT_EQ(read("trash/dup.1.md"), "older duplicate");
-  EXPECT_EQ(read("trash/dup.2.md"), "old");
+  EXPECT_EQ(read("trash/dup.2.md"), "same");
 }
 
-TEST_F(CardStore, UnreadableCopyOfAListedCardGoesToTheTrashToo) {
+TEST_F(CardStore, UnreadableCopyOfAListedCardStaysUnderAnotherId) {
   put("notes/today/dup.md", "\xff", 9000);
   put("notes/someday/dup.md", "readable", 1000);
   EXPECT_EQ(listed_ids(), (std::vector<std::string>{"someday/dup"}));
-  EXPECT_EQ(read("trash/dup.md"), "\xff");
+  EXPECT_FALSE(has("trash"));
+  std::vector<std::string> today;
+  for (const auto& entry : fs::directory_iterator(data() / "notes/today")) today.push_back(entry.path().filename());
+  ASSERT_EQ(today.size(), 1u);
+  EXPECT_NE(today[0], "dup.md");
+  EXPECT_EQ(read("notes/today/" + today[0]), "\xff");
 }
 
 // ---- save_note and the order file ----
@@ -259,6 +333,7 @@ TEST_P(SaveOrderWrites, WritesTheOrderOnlyWhenItChanged) {
   const auto& c = GetParam();
   if (!c.order_before.empty()) put("order.json", c.order_before);
   if (!c.file_before.empty()) put("notes/" + c.file_before + "/n.md", "before");
+  listed();  // as the page does before it saves: the file is one it has seen
   ASSERT_TRUE(save_note(seen, "n", c.list, "after"));
 
   EXPECT_EQ(read("notes/" + c.list + "/n.md"), "after");

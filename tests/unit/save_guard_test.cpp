@@ -9,6 +9,7 @@
 #include <regex>
 #include <set>
 
+#include "notes/card_ids.h"
 #include "notes/card_store.h"
 #include "notes/conflict_copies.h"
 #include "notes/order_file.h"
@@ -20,6 +21,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::regex kFreshId("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
+const std::string kId = "3f2b8c1e-9a4d-4e6f-8b7a-1c2d3e4f5a6b";
+const std::regex kNamedId("[0-9a-f]{8}-[0-9a-f]{4}-5[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
 
 class SaveGuard : public testing::DataFolderTest {
  protected:
@@ -39,29 +42,61 @@ class SaveGuard : public testing::DataFolderTest {
   }
 };
 
-// What another program does to a card file between the page's listing and its save.
+// The text of a card the host kept as another version of card `of`, without
+// its mark; nothing when it carries no such mark.
+std::optional<std::string> unmarked(const std::string& text, const std::string& of) {
+  static const std::regex kMark("^---\nconflict-of: ([A-Za-z0-9-]+)\nconflict-at: \\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ\n---\n");
+  std::smatch match;
+  if (!std::regex_search(text, match, kMark) || match[1] != of) return std::nullopt;
+  return match.suffix().str();
+}
+
+// What another program does to a card file between the page's listing and
+// its save: before the save begins, or at the worst moment, right before the
+// new file goes in place (with the swap, and where the file system has none).
 struct OutsideCase {
   std::string name;
   std::function<void(const fs::path& file)> change;
   std::optional<std::string> kept;  // the other program's text, kept as a new card
 };
 
+enum class When { before_the_save, right_before_the_swap, right_before_a_plain_rename };
+
+std::string name_of(When when) {
+  switch (when) {
+    case When::before_the_save:
+      return "before_the_save";
+    case When::right_before_the_swap:
+      return "right_before_the_swap";
+    case When::right_before_a_plain_rename:
+      break;
+  }
+  return "right_before_a_plain_rename";
+}
+
+void PrintTo(When when, std::ostream* out) { *out << name_of(when); }
 void PrintTo(const OutsideCase& c, std::ostream* out) { *out << c.name; }
 
-class OutsideChange : public SaveGuard, public ::testing::WithParamInterface<OutsideCase> {};
+class OutsideChange : public SaveGuard, public ::testing::WithParamInterface<std::tuple<OutsideCase, When>> {};
 
-TEST_P(OutsideChange, IsKeptAsANewCardShownFirstBeforeTheSaveWrites) {
-  const auto& c = GetParam();
+TEST_P(OutsideChange, IsKeptAsAMarkedCardShownFirstBesideTheSavedText) {
+  const auto& [c, when] = GetParam();
   put("notes/today/a.md", "# A\n");
   put("notes/today/b.md", "# B\n");
   put("order.json", R"({"today":["b","a"],"someday":[]})");
   listed();
-  c.change(data() / "notes/today/a.md");
+  const fs::path file = data() / "notes/today/a.md";
+  ReplaceHooks hooks;
+  if (when == When::before_the_save)
+    c.change(file);
+  else
+    hooks.before_replace = [&] { c.change(file); };
+  hooks.can_exchange = when != When::right_before_a_plain_rename;
 
-  auto saved = save_note(seen, "a", "today", "# A\npage text\n");
+  auto saved = save_note(seen, "a", "today", "# A\npage text\n", Flush::to_disk, hooks);
   ASSERT_TRUE(saved) << saved.error();
   EXPECT_EQ(saved->kept_other_version, c.kept.has_value());
-  EXPECT_EQ(saved->updated, modified_ms(data() / "notes/today/a.md"));
+  EXPECT_EQ(saved->updated, modified_ms(file));
 
   auto files = files_in("today");
   EXPECT_EQ(files["a"], "# A\npage text\n");
@@ -69,35 +104,64 @@ TEST_P(OutsideChange, IsKeptAsANewCardShownFirstBeforeTheSaveWrites) {
   ASSERT_EQ(files.size(), c.kept ? 3u : 2u);
   if (!c.kept) return;
   auto copy = std::find_if(files.begin(), files.end(), [](const auto& f) { return f.first != "a" && f.first != "b"; });
-  EXPECT_TRUE(std::regex_match(copy->first, kFreshId)) << copy->first;
-  EXPECT_EQ(copy->second, *c.kept);
+  EXPECT_TRUE(std::regex_match(copy->first, kNamedId)) << copy->first;
+  EXPECT_EQ(unmarked(copy->second, "a"), *c.kept) << copy->second;
   auto cards = listed();
   ASSERT_EQ(cards.size(), 3u);
   EXPECT_EQ(cards[0].id, copy->first);
-  EXPECT_EQ(cards[0].content, *c.kept);
+  EXPECT_EQ(cards[0].content, copy->second);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, OutsideChange,
-    ::testing::Values(
-        OutsideCase{"unchanged_file_is_written_plainly", [](const fs::path&) {}, std::nullopt},
-        OutsideCase{"appended_line",
-                    [](const fs::path& file) { std::ofstream(file, std::ios::app) << "added elsewhere\n"; },
-                    "# A\nadded elsewhere\n"},
-        // An editor's atomic save: a new file of the same size and time under the old name.
-        OutsideCase{"replaced_with_same_size_and_time",
-                    [](const fs::path& file) {
-                      struct stat old {};
-                      ASSERT_EQ(::stat(file.c_str(), &old), 0);
-                      fs::path other = fs::path(file).replace_extension("new");
-                      std::ofstream(other) << "# Z\n";
-                      timespec times[2] = {old.st_mtim, old.st_mtim};
-                      ASSERT_EQ(utimensat(AT_FDCWD, other.c_str(), times, 0), 0);
-                      fs::rename(other, file);
-                    },
-                    "# Z\n"},
-        OutsideCase{"deleted_file_is_written_anew", [](const fs::path& file) { fs::remove(file); }, std::nullopt}),
-    [](const auto& info) { return info.param.name; });
+    ::testing::Combine(
+        ::testing::Values(
+            OutsideCase{"unchanged", [](const fs::path&) {}, std::nullopt},
+            OutsideCase{"appended_line",
+                        [](const fs::path& file) { std::ofstream(file, std::ios::app) << "added elsewhere\n"; },
+                        "# A\nadded elsewhere\n"},
+            OutsideCase{"rewritten_in_place", [](const fs::path& file) { std::ofstream(file, std::ios::trunc) << "# W\n"; },
+                        "# W\n"},
+            // An editor's atomic save: a new file of the same size and time under the old name.
+            OutsideCase{"replaced_with_same_size_and_time",
+                        [](const fs::path& file) {
+                          struct stat old {};
+                          ASSERT_EQ(::stat(file.c_str(), &old), 0);
+                          fs::path other = fs::path(file).replace_extension("new");
+                          std::ofstream(other) << "# Z\n";
+                          timespec times[2] = {old.st_mtim, old.st_mtim};
+                          ASSERT_EQ(utimensat(AT_FDCWD, other.c_str(), times, 0), 0);
+                          fs::rename(other, file);
+                        },
+                        "# Z\n"},
+            OutsideCase{"deleted", [](const fs::path& file) { fs::remove(file); }, std::nullopt},
+            OutsideCase{"deleted_and_made_anew",
+                        [](const fs::path& file) {
+                          fs::remove(file);
+                          std::ofstream(file) << "# New\n";
+                        },
+                        "# New\n"},
+            // Nothing of the other program's would be lost.
+            OutsideCase{"written_with_the_pages_text",
+                        [](const fs::path& file) { std::ofstream(file, std::ios::trunc) << "# A\npage text\n"; },
+                        std::nullopt}),
+        ::testing::Values(When::before_the_save, When::right_before_the_swap, When::right_before_a_plain_rename)),
+    [](const auto& info) { return std::get<0>(info.param).name + "_" + name_of(std::get<1>(info.param)); });
+
+// A card the page never received (the listing found no file, a program made
+// one since) is another program's version all the same.
+TEST_F(SaveGuard, AFileMadeAfterTheListingIsKept) {
+  listed();
+  put("notes/today/a.md", "# Made elsewhere\n");
+  auto saved = save_note(seen, "a", "today", "# A\n");
+  ASSERT_TRUE(saved) << saved.error();
+  EXPECT_TRUE(saved->kept_other_version);
+  auto files = files_in("today");
+  EXPECT_EQ(files["a"], "# A\n");
+  files.erase("a");
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(unmarked(files.begin()->second, "a"), "# Made elsewhere\n");
+}
 
 TEST_F(SaveGuard, TheHostsOwnWritesAndMovesAreNoOutsideChange) {
   ASSERT_TRUE(save_note(seen, "a", "today", "one"));
@@ -123,8 +187,8 @@ TEST_F(SaveGuard, ChangedCopyInTheOtherListStaysAsACardOfItsOwn) {
   EXPECT_EQ(files_in("today"), (std::map<std::string, std::string>{{"a", "# A\nmoved\n"}}));
   auto someday = files_in("someday");
   ASSERT_EQ(someday.size(), 1u);
-  EXPECT_TRUE(std::regex_match(someday.begin()->first, kFreshId));
-  EXPECT_EQ(someday.begin()->second, "# A\nedited on the phone\n");
+  EXPECT_TRUE(std::regex_match(someday.begin()->first, kNamedId));
+  EXPECT_EQ(unmarked(someday.begin()->second, "a"), "# A\nedited on the phone\n");
   auto order = parse_order(*read("order.json"));
   EXPECT_EQ(order.today, std::vector<std::string>{"a"});
   EXPECT_EQ(order.someday, std::vector<std::string>{someday.begin()->first});
@@ -142,7 +206,7 @@ void PrintTo(const NameCase& c, std::ostream* out) { *out << c.name; }
 
 class ConflictCopy : public SaveGuard, public ::testing::WithParamInterface<NameCase> {};
 
-TEST_P(ConflictCopy, IsAdoptedUnderAFreshIdWithItsTextUntouched) {
+TEST_P(ConflictCopy, IsAdoptedUnderAnIdItsNameGivesMarkedAsAnotherVersion) {
   const auto& c = GetParam();
   put("notes/today/" + c.file, "# Theirs\n", 1'700'000'000'123);
   auto cards = listed();
@@ -152,15 +216,13 @@ TEST_P(ConflictCopy, IsAdoptedUnderAFreshIdWithItsTextUntouched) {
     return;
   }
   ASSERT_EQ(cards.size(), 1u);
-  EXPECT_TRUE(std::regex_match(cards[0].id, kFreshId)) << cards[0].id;
+  EXPECT_EQ(cards[0].id, named_card_id(c.file));
   EXPECT_EQ(cards[0].list, "today");
-  EXPECT_EQ(cards[0].content, "# Theirs\n");
+  EXPECT_EQ(cards[0].content, "---\nconflict-of: " + kId + "\nconflict-at: 2023-11-14T22:13:20Z\n---\n# Theirs\n");
   EXPECT_EQ(cards[0].updated, 1'700'000'000'123u);
   EXPECT_FALSE(has("notes/today/" + c.file));
   EXPECT_EQ(listed(), cards);  // adopted once, then an ordinary card
 }
-
-const std::string kId = "3f2b8c1e-9a4d-4e6f-8b7a-1c2d3e4f5a6b";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ConflictCopy,
@@ -181,6 +243,41 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"mark_not_at_the_end", kId + " (conflicted copy 2024-01-02 150405) 2.md", false}),
     [](const auto& info) { return info.param.name; });
 
+// Every machine that adopts a copy makes the same card of it, to the byte
+// and the second, and a copy that comes again adds nothing.
+TEST_F(SaveGuard, AdoptionConvergesAndNeverDoublesAText) {
+  const std::string copy = kId + ".sync-conflict-20241217-130605-ABCDEF7.md";
+  auto adopt = [&] {
+    fs::remove_all(data() / "notes");
+    put("notes/today/" + kId + ".md", "# Groceries\n\nmilk", 1'734'440'000'000);
+    put("notes/today/" + copy, "# Groceries\n\nbread", 1'734'440'765'432);
+    listed();
+    return snapshot();
+  };
+  auto first = adopt();
+  EXPECT_EQ(adopt(), first);
+  const std::string adopted = "notes/today/" + named_card_id(copy) + ".md";
+  ASSERT_TRUE(first.contains(adopted));
+  EXPECT_EQ(modified_ms(data() / adopted), 1'734'440'765'432u);
+
+  // The sync tool brings the copy again (another machine had not seen it go).
+  put("notes/today/" + copy, "# Groceries\n\nbread", 1'734'440'765'432);
+  EXPECT_EQ(listed().size(), 2u);
+  EXPECT_EQ(snapshot(), first);
+
+  // The adopted card was edited since: the copy comes back as a card once more.
+  put(adopted, "# Groceries\n\nbread and butter");
+  put("notes/today/" + copy, "# Groceries\n\nbread", 1'734'440'765'432);
+  auto cards = listed();
+  ASSERT_EQ(cards.size(), 3u);
+  auto again = std::find_if(cards.begin(), cards.end(), [&](const auto& card) {
+    return card.content.ends_with("bread") && card.id != named_card_id(copy);
+  });
+  ASSERT_NE(again, cards.end());
+  EXPECT_TRUE(std::regex_match(again->id, kNamedId));
+  EXPECT_EQ(listed().size(), 3u);
+}
+
 TEST(FreshCardId, IsAUuidAndNeverRepeats) {
   std::set<std::string> ids;
   for (int i = 0; i < 1000; ++i) {
@@ -189,6 +286,13 @@ TEST(FreshCardId, IsAUuidAndNeverRepeats) {
     ids.insert(id);
   }
   EXPECT_EQ(ids.size(), 1000u);
+}
+
+TEST(NamedCardId, IsAVersion5UuidOfTheName) {
+  // As Python's uuid.uuid5 gives them in the program's namespace.
+  EXPECT_EQ(named_card_id(""), "51eae493-3a88-53e8-b075-d0a84962d56e");
+  EXPECT_EQ(named_card_id(kId + ".sync-conflict-20240102-150405-ABCDEF7.md"), "47b296e0-8d00-550a-b377-4ad9ca10b1fe");
+  EXPECT_NE(named_card_id("a"), named_card_id("b"));
 }
 
 }  // namespace

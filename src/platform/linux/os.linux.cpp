@@ -117,6 +117,14 @@ Result<bool> rename_unless_exists(const fs::path& from, const fs::path& to) {
   return true;
 }
 
+Result<bool> exchange_entries(int folder, const std::string& first, const std::string& second) {
+  if (renameat2(folder, first.c_str(), folder, second.c_str(), RENAME_EXCHANGE) == 0) return true;
+  // EINVAL: the file system has no exchange (NFS, FUSE without it, exFAT);
+  // ENOSYS: neither has the kernel.
+  if (errno == EINVAL || errno == ENOSYS) return false;
+  return fail_errno();
+}
+
 unsigned file_creation_mask() {
   // umask() can only be read by setting it, which races with other threads
   // creating files; the kernel reports it in the process status instead.

@@ -32,9 +32,18 @@ function errorText(error) {
   }
 }
 
+// The call goes as its JSON text, made here: a value that cannot become JSON
+// (a cycle, nesting deeper than the engine can follow) fails at once, where
+// the web view, asked to copy it, would never answer.
 export async function invoke(command, args) {
+  let call;
   try {
-    return JSON.parse(await channel.postMessage({ command, args }));
+    call = JSON.stringify({ command, args });
+  } catch (error) {
+    throw `cannot send ${command}: ${error?.message ?? error}`;
+  }
+  try {
+    return JSON.parse(await channel.postMessage(call));
   } catch (error) {
     throw errorText(error);
   }

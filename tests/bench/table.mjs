@@ -359,7 +359,7 @@ async function storeRun() {
       app.driver.executeAsyncScript(`
         const [command, args, times, done] = arguments;
         (async () => {
-          const post = () => window.webkit.messageHandlers.driftpocket.postMessage({ command, args });
+          const post = () => window.webkit.messageHandlers.driftpocket.postMessage(JSON.stringify({ command, args }));
           const took = [];
           for (let i = 0; i < times; i++) {
             const start = performance.now();

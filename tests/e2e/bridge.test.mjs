@@ -83,12 +83,16 @@ describe('page and bridge', () => {
     for (const [command, args, error] of table) {
       assert.deepEqual(await call(app.driver, command, args), { error }, command);
     }
-    const malformed = await app.driver.executeAsyncScript(
-      `const done = arguments[0];
-       window.webkit.messageHandlers.driftpocket.postMessage('list_notes')
-         .then(() => done('answered'), (e) => done((${BRIDGE_ERROR_TEXT})(e)));`,
+    // A call comes as its JSON text (the page's way) or as a value.
+    const post = (message) => app.driver.executeAsyncScript(
+      `const [message, done] = arguments;
+       window.webkit.messageHandlers.driftpocket.postMessage(message)
+         .then((answer) => done({ value: JSON.parse(answer) }), (e) => done({ error: (${BRIDGE_ERROR_TEXT})(e) }));`,
+      message,
     );
-    assert.equal(malformed, 'a call needs a command name');
+    assert.deepEqual(await post(JSON.stringify({ command: 'panel_margins', args: {} })), { value: [32, 8] });
+    assert.deepEqual(await post(['list_notes']), { error: 'a call needs a command name' });
+    assert.match((await post('list_notes')).error, /^call refused: /);
   });
 
   test('answers keep their JSON shape', async () => {

@@ -118,7 +118,8 @@ test('a start-up whose card list fails builds nothing', async () => {
   const context = await browser.newContext();
   try {
     const page = await context.newPage();
-    await page.addInitScript(`window.webkit = { messageHandlers: { driftpocket: { postMessage(m) {
+    await page.addInitScript(`window.webkit = { messageHandlers: { driftpocket: { postMessage(sent) {
+      const m = JSON.parse(sent);
       const handlers = ${handlers};
       try { return Promise.resolve(JSON.stringify(handlers[m.command](m.args) ?? null)); } catch (e) { return Promise.reject(e.message); }
     } } } };`);
@@ -141,7 +142,8 @@ test('nothing shows until the board is built', async () => {
   const context = await browser.newContext();
   try {
     const page = await context.newPage();
-    await page.addInitScript(`window.webkit = { messageHandlers: { driftpocket: { postMessage(m) {
+    await page.addInitScript(`window.webkit = { messageHandlers: { driftpocket: { postMessage(sent) {
+      const m = JSON.parse(sent);
       if (m.command === 'list_notes') return new Promise((resolve) => {
         window.__answerList = () => resolve(JSON.stringify([{ id: 'a', list: 'today', updated: 1, content: '# A' }]));
       });

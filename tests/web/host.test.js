@@ -109,6 +109,37 @@ test('a refused command rejects with the host text; events reach their listeners
   }
 });
 
+test('a call whose arguments cannot become JSON fails at once and never reaches the host', async () => {
+  const page = await openPage({ harness: true, host: ANSWERS });
+  try {
+    const outcomes = await page.evaluate(async () => {
+      const cyclic = ['a'];
+      cyclic.push(cyclic);
+      // WebKit's JSON gives up on a value nested 50,000 deep with this
+      // error; this browser's goes on, so a value fails here as it does there.
+      const deep = { toJSON() { throw new RangeError('Maximum call stack size exceeded.'); } };
+      const cases = {
+        cycle: () => window.__host.setOrder('today', cyclic),
+        too_deep_for_the_engine: () => window.__host.setContentBounds(deep, 0, 0, 0),
+        big_number: () => window.__host.setOpenTasks(1n),
+      };
+      const outcomes = {};
+      for (const [name, call] of Object.entries(cases)) {
+        window.__calls.length = 0;
+        const late = new Promise((resolve) => setTimeout(() => resolve('never settled'), 1000));
+        outcomes[name] = { reason: await Promise.race([call().then(() => 'resolved', (reason) => reason), late]), calls: window.__calls.length };
+      }
+      return outcomes;
+    });
+    assert.match(outcomes.cycle.reason, /^cannot send set_order: ./);
+    assert.match(outcomes.too_deep_for_the_engine.reason, /^cannot send set_content_bounds: ./);
+    assert.match(outcomes.big_number.reason, /^cannot send set_open_tasks: ./);
+    for (const [name, { calls }] of Object.entries(outcomes)) assert.equal(calls, 0, name);
+  } finally {
+    await page.closeAll();
+  }
+});
+
 test('without a host the card methods keep the cards in localStorage', async () => {
   const page = await openPage({ harness: true });
   try {

@@ -177,7 +177,9 @@ void GtkPlatform::serve_asset(WebKitURISchemeRequest* request) {
 }
 
 void GtkPlatform::on_script_message(JSCValue* message, WebKitScriptMessageReply* reply) {
-  OwnedText text(jsc_value_to_json(message, 0));
+  // The page sends each call as its JSON text (a value the web view could
+  // not copy would never be answered); a value is read as JSON all the same.
+  OwnedText text(jsc_value_is_string(message) ? jsc_value_to_string(message) : jsc_value_to_json(message, 0));
   auto answer = command_handler_ ? command_handler_(text ? text.get() : "null")
                                  : Result<std::string>(fail("the host is not ready"));
   if (!answer) {

@@ -34,7 +34,8 @@ async function openWith(browser, url, notes) {
   );
   await page.addInitScript(`(() => {
     const handlers = ${handlers};
-    window.webkit = { messageHandlers: { driftpocket: { postMessage(message) {
+    window.webkit = { messageHandlers: { driftpocket: { postMessage(sent) {
+      const message = JSON.parse(sent);
       const handler = handlers[message.command];
       return Promise.resolve(JSON.stringify((handler ? handler(message.args) : null) ?? null));
     } } } };

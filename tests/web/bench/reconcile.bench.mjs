@@ -28,7 +28,8 @@ const bridge = `(() => {
     get_settings: () => ({ shortcut: 'Alt+Cmd+KeyN', theme: 'system', offsetX: 0 }),
     save_note: () => 1,
   };
-  window.webkit = { messageHandlers: { driftpocket: { postMessage(message) {
+  window.webkit = { messageHandlers: { driftpocket: { postMessage(sent) {
+    const message = JSON.parse(sent);
     const handler = handlers[message.command];
     return Promise.resolve(JSON.stringify((handler ? handler(message.args) : null) ?? null));
   } } } };
@@ -76,7 +77,7 @@ try {
     const added = [];
     for (let run = 0; run < runs; run++) {
       const start = performance.now();
-      JSON.parse(await window.webkit.messageHandlers.driftpocket.postMessage({ command: 'list_notes', args: {} }));
+      JSON.parse(await window.webkit.messageHandlers.driftpocket.postMessage(JSON.stringify({ command: 'list_notes', args: {} })));
       answer.push(performance.now() - start);
       await frame();
 

@@ -65,13 +65,20 @@ export async function startBrowser() {
 
 // Stands in for the host's bridge: records every command and answers from a
 // table of handlers given as source text (it runs inside the page), with the
-// JSON text of the handler's value, as the host does.
+// JSON text of the handler's value, as the host does. A call comes as JSON
+// text; a value that cannot become JSON is never answered, as in WebKit.
 function bridgeStub(handlers) {
   return `(() => {
     const handlers = ${handlers};
     window.__calls = [];
-    window.webkit = { messageHandlers: { driftpocket: { postMessage(message) {
-      window.__calls.push(JSON.parse(JSON.stringify(message)));
+    window.webkit = { messageHandlers: { driftpocket: { postMessage(sent) {
+      let message;
+      try {
+        message = JSON.parse(typeof sent === 'string' ? sent : JSON.stringify(sent));
+      } catch {
+        return new Promise(() => {});
+      }
+      window.__calls.push(message);
       const handler = handlers[message.command];
       try {
         return Promise.resolve(handler ? handler(message.args) : null).then((value) => JSON.stringify(value ?? null));

@@ -5,12 +5,12 @@
 import { host } from './host.js';
 import { localizeKeyHints } from './keys.js';
 import { LISTS } from './cards/records.js';
-import { flushSaves, onSaveStateChanged, quitWhenSaved } from './cards/saving.js';
+import { flushSaves, onOutsideVersionReplaced, onSaveStateChanged, quitWhenSaved } from './cards/saving.js';
 import { listContainer } from './views/page.js';
 import { isSearchOpen } from './views/search.js';
 import { buildCard, setCardHooks, showSaveState } from './views/card-view.js';
 import { cardsInSight, drawBody } from './views/card-body.js';
-import { reconcileBoard } from './views/reconcile.js';
+import { keepOutsideCopy, reconcileBoard } from './views/reconcile.js';
 import { setupScrollEdge } from './views/scroll-edge.js';
 import { placeTabIndicator, refreshBoard, restoreCurrentList, selectList, showAddedCard, showSettings } from './views/board.js';
 import { applySettings, setupSettingsView } from './views/settings-view.js';
@@ -36,6 +36,7 @@ function wire() {
     editorBuilt: attachRowDrag,
   });
   onSaveStateChanged(showSaveState);
+  onOutsideVersionReplaced(keepOutsideCopy);
   for (const list of LISTS) attachListReorder(listContainer(list), list);
   setupRowDrag({
     showTab: (tab) => {

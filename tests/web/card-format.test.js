@@ -14,6 +14,7 @@ import {
 } from '../../web/card-format.js';
 
 const plain = (meta) => ({ ...meta });
+const CONFLICT = 'conflict-of: g\nconflict-at: 2024-12-17T13:06:05Z\n';
 
 test('parseCard splits front matter, title and body', () => {
   const cases = [
@@ -60,6 +61,12 @@ test('serializeFrontMatter keeps foreign lines and rewrites changed keys', () =>
     ['---\n  color: rose\nColor: sky\n---\n#', {}, '---\n  color: rose\nColor: sky\n---\n'],
     ['---\n\n---\n# T', {}, ''],
     ['---\n__proto__: x\n---\n#', {}, '---\n__proto__: x\n---\n'],
+    // A sync conflict's note, as the host writes it: kept as it is, and gone
+    // with its block once dismissed; other lines stay.
+    [`---\n${CONFLICT}---\n# G`, {}, `---\n${CONFLICT}---\n`],
+    [`---\n${CONFLICT}---\n# G`, { 'conflict-of': undefined, 'conflict-at': undefined }, ''],
+    [`---\n${CONFLICT}color: mint\n---\n# G`, { 'conflict-of': undefined, 'conflict-at': undefined }, '---\ncolor: mint\n---\n'],
+    ['---\r\nconflict-of: g\r\nconflict-at: 2024-12-17T13:06:05Z\r\n---\r\n# G', { 'conflict-of': undefined, 'conflict-at': undefined }, ''],
   ];
   for (const [text, change, expected] of cases) {
     const card = parseCard(text);

@@ -66,6 +66,9 @@ test('outside changes reach the board: added, removed and changed cards; focused
     });
     await dispatch(page, 'notes-changed');
     await page.waitForSelector(card('new-b'), { state: 'attached' });
+    // The other program's text of the focused card stands beside it once the
+    // card's own text is saved over it.
+    await page.waitForFunction(() => document.querySelectorAll('#list-today article.card').length === 6);
 
     const today = await cardIds(page, 'today');
     const copy = today[3];
@@ -96,7 +99,7 @@ test('outside changes reach the board: added, removed and changed cards; focused
     const onDisk = await page.evaluate(() => Object.fromEntries(window.__notes.map((note) => [note.id, note.content])));
     assert.equal(onDisk.unsaved, '# Unsaved mine\n\nold');
     assert.equal(onDisk.focused, '# Focused\n\nold');
-    assert.equal(onDisk[copy], '# Focused changed\n\nnew');
+    assert.equal(onDisk[copy], '---\nconflict-of: focused\nconflict-at: 1970-01-01T00:00:00Z\n---\n# Focused changed\n\nnew');
   } finally {
     await page.closeAll();
   }

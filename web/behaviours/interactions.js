@@ -5,11 +5,14 @@ import { host } from '../host.js';
 import { announce } from '../announce.js';
 import { reducedMotion } from '../motion.js';
 import { celebrateCheck, focusEditor, linkAtCaret, removeLinkAt, shakeUncheck } from '../editor/index.js';
-import { isRegistered } from '../cards/records.js';
+import { cardById, isRegistered } from '../cards/records.js';
+import { conflictOf } from '../cards/conflicts.js';
 import { cardChanged } from '../cards/saving.js';
 import { focusTitle, parkFocus } from '../views/card-focus.js';
 import { isTooLarge } from '../views/card-body.js';
 import { paletteOf, showColorName } from '../views/card-view.js';
+import { settleConflict } from '../views/conflict-note.js';
+import { showCard } from '../views/board.js';
 import { requestBounds } from './panel/bounds.js';
 
 let pendingLink = null;
@@ -148,7 +151,7 @@ function wirePointer(card) {
       event.preventDefault();
       return;
     }
-    if (event.button !== 0 || event.target.closest('.ProseMirror, .card-head')) return;
+    if (event.button !== 0 || event.target.closest('.ProseMirror, .card-head, .conflict-note')) return;
     // A card too large to edit gets its editor only from its own button.
     if (isTooLarge(card)) return;
     event.preventDefault();
@@ -221,6 +224,22 @@ function linkMenuChosen(action) {
   else removeLinkAt(editor, link.position);
 }
 
+// ---- Conflict note -------------------------------------------------------------
+
+// Its title leads to the card this one is another version of; dismissing it
+// removes the note from the card and, at the save, from its file.
+function wireConflictNote(card) {
+  card.el.addEventListener('click', (event) => {
+    if (event.target.closest('.conflict-dismiss')) {
+      settleConflict(card);
+      cardChanged(card);
+    } else if (event.target.closest('.conflict-link')) {
+      const other = cardById(conflictOf(card)?.of);
+      if (other) showCard(other);
+    }
+  });
+}
+
 // ---- Checkboxes ----------------------------------------------------------------
 
 function playCheck(card, checkbox) {
@@ -259,6 +278,7 @@ export function attachCardInteractions(card) {
   wirePointer(card);
   wireLinks(card);
   wireCheckboxes(card);
+  wireConflictNote(card);
 }
 
 export function setupLinkMenu() {

@@ -9,14 +9,14 @@ const listOf = (stored) => (stored.list === 'someday' ? 'someday' : 'today');
 // `busy` (card): the user is at work in the card (the views know).
 const keptAsIs = (card, busy) => card.dirty || card.sending.length > 0 || busy(card);
 
-// Text on disk that neither came from the page nor was taken by it. The host
-// counts the card list as seen, so such a text would be overwritten by the
-// card's next save unless the page keeps it.
-const outsideText = (card, stored) =>
-  stored.content !== card.savedText && !card.sending.includes(stored.content) ? stored.content : null;
+// A version on disk that neither came from the page nor was taken by it. The
+// host counts the card list as seen, so it would be replaced by the card's
+// next save unless the page keeps it.
+const outsideVersion = (card, stored) =>
+  stored.content !== card.savedText && !card.sending.includes(stored.content) ? stored : null;
 
 // Each list's cards in the host's order, each with what to do:
-// `keep` (card; with `outside`, the other program's text to keep beside it),
+// `keep` (card; with `outside`, the other program's version to keep beside it),
 // `add` (stored) or `replace` (card by stored); and the cards whose files
 // are gone.
 export function planReconcile(storedCards, busy) {
@@ -34,7 +34,7 @@ export function planReconcile(storedCards, busy) {
       lists[list].push({ action: 'keep', card });
     } else if (keptAsIs(card, busy)) {
       if (card.list !== list) continue;
-      const outside = outsideText(card, stored);
+      const outside = outsideVersion(card, stored);
       lists[list].push({ action: 'keep', card, outside });
       if (outside !== null) changes++;
     } else {

@@ -40,6 +40,10 @@ export function newCardId() {
 // could not be read.
 // `savedText`: the card's text as the host last had it, from the card list or
 // from the page's own latest save; null before a new card's first save.
+// `outside`: another program's version of the card (its stored card, with
+// `listedAfter`, the save count when the listing that brought it was asked
+// for) that the card's next save replaces; kept as a card of its own then.
+// `lastSave`: the save count when the card's latest save went out.
 export function cardRecord(stored, { saved = true, kind } = {}) {
   const { meta, front, title, body } = parseCard(stored.content ?? '');
   return {
@@ -51,6 +55,8 @@ export function cardRecord(stored, { saved = true, kind } = {}) {
     title,
     saved,
     savedText: saved ? (stored.content ?? '') : null,
+    outside: null,
+    lastSave: 0,
     dirty: false,
     dirtySince: null,
     sending: [],

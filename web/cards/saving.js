@@ -22,6 +22,28 @@ export function onSaveStateChanged(callback) {
   saveStateChanged = callback;
 }
 
+// Told when a save is about to replace another program's version of the card
+// (`card.outside`), which then has to stand beside it (given by the views).
+let keepOutside = () => {};
+
+export function onOutsideVersionReplaced(callback) {
+  keepOutside = callback;
+}
+
+// Saves sent so far, all cards together: a version listed before a card's
+// save went out may be what that save replaced.
+let savesSent = 0;
+
+export const saveCount = () => savesSent;
+
+// The other program's version the card held, handed on to be kept before the
+// card's own text replaces it.
+export function keepOutsideVersion(card) {
+  const { outside } = card;
+  card.outside = null;
+  if (outside) keepOutside(card, outside);
+}
+
 function scheduleSave(card, delay) {
   clearTimeout(card.timer);
   card.timer = setTimeout(() => saveCard(card), delay);
@@ -49,11 +71,13 @@ export async function saveCard(card) {
   clearTimeout(card.timer);
   card.timer = null;
   if (!card.dirty || !isRegistered(card)) return;
+  keepOutsideVersion(card);
   card.dirty = false;
   card.dirtySince = null;
   card.saved = true;
   const text = serializeCard(card);
   card.sending.push(text);
+  card.lastSave = ++savesSent;
   try {
     await host.saveNote(card.id, card.list, text);
     card.savedText = text;
@@ -92,7 +116,9 @@ export async function quitWhenSaved() {
 // Unregisters the card and deletes its file; answers false for a card that
 // was no longer registered.
 export function forgetCard(card) {
-  if (!letGo(card)) return false;
+  if (!isRegistered(card)) return false;
+  keepOutsideVersion(card);
+  letGo(card);
   if (card.saved) host.deleteNote(card.id).catch((error) => console.error('delete failed', error));
   return true;
 }

@@ -11,6 +11,7 @@ import { focusBoard, focusTitle, parkFocus } from './card-focus.js';
 import { cardMatches, isSearchOpen, searchQuery, showSearchField } from './search.js';
 import { buildCard, dismantleCard } from './card-view.js';
 import { lookAroundSoon } from './card-body.js';
+import { refreshConflictNotes } from './conflict-note.js';
 
 const SPRING_EASING = 'cubic-bezier(0.2, 0.9, 0.3, 1.08)';
 export const LIST_NAMES = { today: 'Today', someday: 'Someday' };
@@ -182,6 +183,7 @@ export function refreshBoard() {
   dom.empty.textContent = text;
   const anyVisible = LISTS.some((list) => !listContainer(list).hidden && visibleIn.get(list) > 0);
   dom.empty.hidden = settingsOpen || anyVisible || !text;
+  refreshConflictNotes();
   lookAroundSoon();
 }
 
@@ -202,6 +204,15 @@ export function createCard(kind) {
   dom.app.scrollTop = 0;
   focusTitle(card);
   return card;
+}
+
+// Brings a card into view in its list and puts the caret in its title.
+export function showCard(card) {
+  if (isSearchOpen()) closeSearch();
+  showSettings(false);
+  if (card.list !== currentList) selectList(card.list);
+  card.el.scrollIntoView({ block: 'nearest' });
+  focusTitle(card);
 }
 
 export function removeCard(card) {

@@ -13,6 +13,7 @@ import { LISTS, isRegistered } from '../cards/records.js';
 import { cardChanged, saveCard } from '../cards/saving.js';
 import { scheduleOpenTaskCount } from '../cards/open-tasks.js';
 import { cardOfElement, dom, listContainer } from './page.js';
+import { settleConflict } from './conflict-note.js';
 
 const RELEASE_AFTER_MS = 20000;
 
@@ -165,7 +166,10 @@ export function drawBody(card) {
 
 function editorCallbacks(card) {
   return {
-    onChange: () => cardChanged(card),
+    onChange: () => {
+      settleConflict(card);
+      cardChanged(card);
+    },
     onBlur: () => saveCard(card),
     ...hooks.editorExits(card),
   };

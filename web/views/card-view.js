@@ -9,6 +9,7 @@ import { cardChanged, saveCard } from '../cards/saving.js';
 import { listContainer } from './page.js';
 import { caretAtEnd } from './card-focus.js';
 import { buildEditor, setEditorHooks, showPendingBody, unwatchBody, watchBody } from './card-body.js';
+import { settleConflict, showConflictNote } from './conflict-note.js';
 
 // Given at start-up by the behaviours: what to attach to a card once it is
 // drawn, after its title editing; the editor's exit callbacks (`onExitTop`,
@@ -131,6 +132,7 @@ function attachTitleEditing(card) {
     head.classList.remove('selected');
     normalizeTitle(title);
     nameCard(card.el, title.textContent);
+    settleConflict(card);
     cardChanged(card);
   });
   title.addEventListener('dragstart', (event) => event.preventDefault());
@@ -156,6 +158,7 @@ export function buildCard(stored, { prepend = false, saved = true, kind } = {}) 
   Object.defineProperty(card, 'editor', { enumerable: true, get: () => buildEditor(card) });
   showPendingBody(card);
   register(card);
+  showConflictNote(card);
   watchBody();
   return card;
 }

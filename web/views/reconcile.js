@@ -5,9 +5,11 @@
 import { host } from '../host.js';
 import { LISTS, newCardId } from '../cards/records.js';
 import { planReconcile } from '../cards/reconcile.js';
-import { cardChanged, letGo, saveCard } from '../cards/saving.js';
+import { cardChanged, keepOutsideVersion, letGo, saveCard, saveCount } from '../cards/saving.js';
+import { markAsOtherVersion } from '../cards/conflicts.js';
 import { listContainer } from './page.js';
 import { buildCard, dismantleCard } from './card-view.js';
+import { showConflictNote } from './conflict-note.js';
 import { refreshBoard } from './board.js';
 
 // The user is in the card (its title, editor or palette), or dragging it.
@@ -30,18 +32,31 @@ function buildInPlace(list, stored, previous, replaced) {
   return card;
 }
 
-// The card keeps the user's text and the other program's text becomes a new
-// card just above it; then the user's text is written back.
-function keepBoth(card, outside) {
-  const copy = buildCard({ id: newCardId(), list: card.list, content: outside, updated: Date.now() }, { saved: false });
-  card.el.before(copy.el);
-  copy.dirty = true;
-  saveCard(copy);
-  card.savedText = outside;
+// The card keeps the user's text, which its next save writes back; the
+// other program's version waits for that save. A later version seen before
+// then takes its place, unless a save of the card went out after the first
+// was listed (that save may have replaced it); else the other program
+// replaced it itself.
+function holdOutside(card, stored, listedAfter) {
+  if (card.outside && card.lastSave > card.outside.listedAfter) keepOutsideVersion(card);
+  card.outside = { ...stored, listedAfter };
+  card.savedText = stored.content;
   cardChanged(card);
 }
 
-function apply({ lists, gone }) {
+// Keeps another program's version of a card, which the card's save is about
+// to replace, as a card of its own just above it, marked as such.
+export function keepOutsideCopy(card, stored) {
+  const copy = buildCard({ id: newCardId(), list: card.list, content: stored.content, updated: stored.updated }, { saved: false });
+  markAsOtherVersion(copy, card.id, stored.updated);
+  showConflictNote(copy);
+  card.el.before(copy.el);
+  copy.dirty = true;
+  saveCard(copy);
+  refreshBoard();
+}
+
+function apply({ lists, gone }, listedAfter) {
   for (const card of gone) drop(card);
   for (const list of LISTS) {
     const container = listContainer(list);
@@ -49,7 +64,7 @@ function apply({ lists, gone }) {
     for (const { action, card, stored, outside } of lists[list]) {
       if (action !== 'keep') previous = buildInPlace(list, stored, previous, card).el;
       else {
-        if (typeof outside === 'string') keepBoth(card, outside);
+        if (outside) holdOutside(card, outside, listedAfter);
         if (card.el.parentElement === container) previous = card.el;
       }
     }
@@ -70,8 +85,9 @@ export function reconcileBoard() {
     try {
       do {
         again = false;
+        const listedAfter = saveCount();
         const plan = planReconcile(await host.listNotes(), busy);
-        if (plan.changed) apply(plan);
+        if (plan.changed) apply(plan, listedAfter);
       } while (again);
     } catch (error) {
       console.error('reconcile failed', error);

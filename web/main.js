@@ -12,6 +12,7 @@ import { buildCard, setCardHooks, showSaveState } from './views/card-view.js';
 import { cardsInSight, drawBody } from './views/card-body.js';
 import { keepOutsideCopy, reconcileBoard } from './views/reconcile.js';
 import { setupScrollEdge } from './views/scroll-edge.js';
+import { showFolderProblem } from './views/folder-problem.js';
 import { placeTabIndicator, refreshBoard, restoreCurrentList, selectList, showAddedCard, showSettings } from './views/board.js';
 import { applySettings, setupSettingsView } from './views/settings-view.js';
 import { attachCardInteractions, setupLinkMenu } from './behaviours/interactions.js';
@@ -57,7 +58,9 @@ function wire() {
 
 async function start() {
   // The host reads the settings and the notes while the page wires itself.
-  const reading = Promise.all([host.getSettings(), host.listNotes()]);
+  const settingsRead = host.getSettings();
+  const notesRead = host.listNotes();
+  notesRead.catch(() => {});
   restoreCurrentList();
   localizeKeyHints(document);
   wire();
@@ -75,16 +78,23 @@ async function start() {
     else changedWhileStarting = true;
   });
   host.onPanelShown(() => ready() && reconcileBoard());
+  let notes = [];
   try {
-    const [settings, notes] = await reading;
-    applySettings(settings);
-    // From here to the ready mark: the page's own work of building the board.
-    performance.mark('notes-listed');
-    for (const card of notes) buildCard(card);
+    applySettings(await settingsRead);
   } catch (error) {
     console.error('start failed', error);
     return;
   }
+  // A notes folder that cannot be read leaves the board empty and says why;
+  // the rest of the panel works, and showing it again looks again.
+  try {
+    notes = await notesRead;
+  } catch (error) {
+    showFolderProblem(error, reconcileBoard);
+  }
+  // From here to the ready mark: the page's own work of building the board.
+  performance.mark('notes-listed');
+  for (const card of notes) buildCard(card);
   refreshBoard();
   // Only the cards in sight are drawn before the first frame; they and the
   // others near the view get their editors right after.

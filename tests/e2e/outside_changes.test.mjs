@@ -236,3 +236,44 @@ describe('a notes folder that refuses writes', () => {
     assert.ok((await readdir(today)).includes(`${created}.md`));
   });
 });
+
+describe('a notes folder the program cannot read', () => {
+  let desktop;
+  let app;
+  let someday;
+
+  // Root reads every folder whatever its mode: the program runs without the
+  // capabilities that let it, as any other user would.
+  before(async () => {
+    desktop = await startDesktop();
+    const notes = join(desktop.dataFolder, 'notes');
+    someday = join(notes, 'someday');
+    await writeCards(join(notes, 'today'), { first: '# First\n\nstill here\n' });
+    await writeCards(someday, { later: '# Later\n\nsomeday\n' });
+    await chmod(someday, 0o000);
+    const launcher = join(desktop.home, 'launch');
+    await writeFile(
+      launcher,
+      `#!/bin/sh\nexec setpriv --bounding-set=-dac_override,-dac_read_search --inh-caps=-dac_override,-dac_read_search -- "${program}" "$@"\n`,
+    );
+    await chmod(launcher, 0o755);
+    app = await startProgram(desktop, { binary: launcher });
+  });
+
+  after(async () => {
+    await chmod(someday, 0o755).catch(() => {});
+    await app?.stop();
+    await desktop?.stop();
+  });
+
+  test('the board says why in the system\'s words, and shows the cards once the folder can be read', async () => {
+    const { driver } = app;
+    const problem = () => driver.executeScript(`return document.querySelector('.folder-problem-reason')?.textContent ?? null`);
+    await waitFor(() => driver.executeScript(`return document.body.dataset.board === 'ready'`), { message: 'the board' });
+    assert.equal(await problem(), 'Cannot read the notes folder: Permission denied');
+    await chmod(someday, 0o755);
+    await driver.executeScript(`[...document.querySelectorAll('.folder-problem button')].find((b) => b.textContent === 'Try Again').click()`);
+    await waitFor(async () => (await board(driver)).length === 2, { message: 'both cards' });
+    assert.equal(await problem(), null);
+  });
+});

@@ -3,6 +3,7 @@ import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { DEFAULT_HANDLERS, openPage, startBrowser } from './support/page.js';
 import { callsOf, card, editorOf, titleOf } from './support/helpers.js';
+import { handlers, waitForCall } from './support/host-events.js';
 
 after(async () => (await startBrowser()).close());
 
@@ -109,29 +110,37 @@ test('a failing save keeps the card dirty until a later save gets through', asyn
   }
 });
 
-test('a start-up whose card list fails builds nothing', async () => {
-  const handlers = `{
-    get_settings: () => ({ shortcut: 'Alt+Cmd+KeyN', theme: 'system', offsetX: 0 }),
-    list_notes: () => { throw new Error('unreadable'); },
-  }`;
-  const { browser, url } = await startBrowser();
-  const context = await browser.newContext();
+test('a notes folder that cannot be read: the board says why and what still works, and fills once the folder reads', async () => {
+  const host = handlers(`
+    list_notes: () => {
+      if (window.__unreadable) throw new Error(window.__unreadable);
+      return [{ id: 'a', list: 'today', content: '# A', updated: 1 }];
+    },
+    save_note: () => { if (window.__unreadable) throw new Error(window.__unreadable); return 1; },
+  `);
+  const page = await openPage({ host, init: () => { window.__unreadable = 'Permission denied'; } });
   try {
-    const page = await context.newPage();
-    await page.addInitScript(`window.webkit = { messageHandlers: { driftpocket: { postMessage(sent) {
-      const m = JSON.parse(sent);
-      const handlers = ${handlers};
-      try { return Promise.resolve(JSON.stringify(handlers[m.command](m.args) ?? null)); } catch (e) { return Promise.reject(e.message); }
-    } } } };`);
-    const failed = new Promise((resolve) => page.on('console', (message) => message.text().startsWith('start failed') && resolve()));
-    await page.goto(url);
-    await failed;
-    assert.equal(await page.getAttribute('body', 'data-board'), null);
-    assert.equal(await page.isVisible('#empty'), false);
-    // The bar shows all the same: settings and the menu stay at hand.
-    assert.equal(await page.isVisible('#bar'), true);
+    await page.waitForFunction(() => document.body.dataset.board === 'ready');
+    assert.equal(await page.textContent('.folder-problem-reason'), 'Cannot read the notes folder: Permission denied');
+    assert.match(await page.textContent('.folder-problem'), /Settings and new cards still work/);
+    assert.equal(await page.isVisible('#empty'), false, 'no "Nothing for today yet." over it');
+
+    // A new card is kept in the panel, marked as not saved.
+    await page.click('#add-note');
+    await page.keyboard.type('Kept here');
+    await page.waitForSelector('.save-error');
+    assert.equal(await page.textContent('.save-error'), 'Not saved: Permission denied');
+
+    // The folder reads again: Try Again builds the board, the note goes and
+    // the new card is saved.
+    await page.evaluate(() => { window.__unreadable = null; });
+    await page.click('.folder-problem button:text("Try Again")');
+    await page.waitForSelector(card('a'));
+    assert.equal(await page.$('.folder-problem'), null);
+    await waitForCall(page, 'save_note', { content: '# Kept here' });
+    await page.waitForSelector('.save-error', { state: 'detached' });
   } finally {
-    await context.close();
+    await page.closeAll();
   }
 });
 

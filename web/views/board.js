@@ -12,6 +12,7 @@ import { cardMatches, isSearchOpen, searchQuery, showSearchField } from './searc
 import { buildCard, dismantleCard } from './card-view.js';
 import { lookAroundSoon } from './card-body.js';
 import { refreshConflictNotes } from './conflict-note.js';
+import { folderProblemShown } from './folder-problem.js';
 
 const SPRING_EASING = 'cubic-bezier(0.2, 0.9, 0.3, 1.08)';
 export const LIST_NAMES = { today: 'Today', someday: 'Someday' };
@@ -182,7 +183,7 @@ export function refreshBoard() {
   else text = currentList === 'today' ? 'Nothing for today yet.' : 'Nothing for someday yet.';
   dom.empty.textContent = text;
   const anyVisible = LISTS.some((list) => !listContainer(list).hidden && visibleIn.get(list) > 0);
-  dom.empty.hidden = settingsOpen || anyVisible || !text;
+  dom.empty.hidden = settingsOpen || anyVisible || !text || folderProblemShown();
   refreshConflictNotes();
   lookAroundSoon();
 }

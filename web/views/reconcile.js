@@ -10,6 +10,7 @@ import { markAsOtherVersion } from '../cards/conflicts.js';
 import { listContainer } from './page.js';
 import { buildCard, dismantleCard } from './card-view.js';
 import { showConflictNote } from './conflict-note.js';
+import { hideFolderProblem, showFolderProblem } from './folder-problem.js';
 import { refreshBoard } from './board.js';
 
 // The user is in the card (its title, editor or palette), or dragging it.
@@ -86,8 +87,18 @@ export function reconcileBoard() {
       do {
         again = false;
         const listedAfter = saveCount();
-        const plan = planReconcile(await host.listNotes(), busy);
+        let stored;
+        try {
+          stored = await host.listNotes();
+        } catch (error) {
+          showFolderProblem(error, reconcileBoard);
+          refreshBoard();
+          return;
+        }
+        hideFolderProblem();
+        const plan = planReconcile(stored, busy);
         if (plan.changed) apply(plan, listedAfter);
+        else refreshBoard();
       } while (again);
     } catch (error) {
       console.error('reconcile failed', error);

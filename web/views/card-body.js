@@ -13,6 +13,7 @@ import { LISTS, isRegistered } from '../cards/records.js';
 import { cardChanged, saveCard } from '../cards/saving.js';
 import { scheduleOpenTaskCount } from '../cards/open-tasks.js';
 import { cardOfElement, dom, listContainer } from './page.js';
+import { pill } from './pill.js';
 import { settleConflict } from './conflict-note.js';
 
 const RELEASE_AFTER_MS = 20000;
@@ -92,15 +93,6 @@ function markdownText(text) {
 function formatSize(chars) {
   const bytes = new Blob([chars]).size;
   return bytes >= 1e6 ? `${(bytes / 1e6).toFixed(1)} MB` : `${Math.round(bytes / 1e3)} kB`;
-}
-
-function pill(label, action) {
-  const button = document.createElement('button');
-  button.type = 'button';
-  button.className = 'pill';
-  button.textContent = label;
-  button.addEventListener('click', action);
-  return button;
 }
 
 // A body too large to edit at once: a line that says so over the Markdown of

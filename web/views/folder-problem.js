@@ -5,17 +5,9 @@
 // folder can be used.
 import { host } from '../host.js';
 import { dom } from './page.js';
+import { pill } from './pill.js';
 
 let shown = null;
-
-function pill(label, action) {
-  const button = document.createElement('button');
-  button.type = 'button';
-  button.className = 'pill';
-  button.textContent = label;
-  button.addEventListener('click', action);
-  return button;
-}
 
 export const folderProblemShown = () => shown !== null;
 

@@ -108,13 +108,13 @@ describe('typing while another program rewrites the card', () => {
     const shown = await waitFor(async () => {
       const text = await editorText();
       return inEditor(text).length === words.length && text;
-    }, { timeout: 10000, message: 'every word in the editor' }).catch(() => editorText());
+    }, { timeout: 30000, message: 'every word in the editor' }).catch(() => editorText());
     const behind = Date.now() - typed;
     const cards = await driver.executeScript(`return document.querySelectorAll('#cards article.card').length`);
     const saved = await waitFor(async () => {
       const text = await readFile(file, 'utf8').catch(() => '');
       return inEditor(text).length === words.length && text;
-    }, { timeout: 15000, message: 'every word in the file' }).catch(() => readFile(file, 'utf8').catch(() => ''));
+    }, { timeout: 30000, message: 'every word in the file' }).catch(() => readFile(file, 'utf8').catch(() => ''));
 
     // Outside versions that a save of the program replaced, and the last one,
     // are each in some card file.

@@ -75,14 +75,15 @@ Result<std::optional<Located>> find_card(std::string_view id) {
   return std::optional<Located>();
 }
 
-// Renames a card file to a fresh id in the same folder, its content and
-// time untouched, and answers the new id.
-Result<std::string> rename_to_fresh_id(const fs::path& folder, const fs::path& file) {
-  for (int attempt = 0; attempt < 4; ++attempt) {
-    std::string id = fresh_card_id();
+// Renames a file of the folder to a card of it, its content and time
+// untouched: under the first free id of the candidates, else a fresh one.
+// Answers the id.
+Result<std::string> rename_to_card(const fs::path& folder, const fs::path& file, std::vector<std::string> candidates) {
+  for (int attempt = 0; attempt < 4; ++attempt) candidates.push_back(fresh_card_id());
+  for (auto& id : candidates) {
     auto renamed = os::rename_unless_exists(file, folder / card_file_name(id));
     if (!renamed) return renamed.failure();
-    if (*renamed) return id;
+    if (*renamed) return std::move(id);
   }
   return fail_errno(EEXIST);
 }
@@ -125,7 +126,9 @@ std::string other_version_id(std::string_view id, std::string_view bytes) {
 // the folder) as a card of its own, marked as another version of that card,
 // unless it holds the text `unless` (then nothing would be lost). The
 // temporary file goes either way; when no card can be written, it becomes
-// an unmarked card as it is. Answers the card kept, or nothing.
+// an unmarked card as it is. So does an empty one: most likely a program
+// writing the file in place had emptied it and is about to write its text,
+// which then lands in that card. Answers the card kept, or nothing.
 Result<std::optional<KeptCard>> keep_other_version(const fs::path& folder, std::string_view id, const Replaced& aside,
                                                    std::string_view unless) {
   const fs::path path = folder / aside.name;
@@ -134,7 +137,7 @@ Result<std::optional<KeptCard>> keep_other_version(const fs::path& folder, std::
     ::unlink(path.c_str());
     return std::optional<KeptCard>();
   }
-  if (file) {
+  if (file && !file->bytes.empty()) {
     std::string text = is_utf8(file->bytes)
                            ? with_conflict_mark(file->bytes, {std::string(id), modified_ms(aside.version)})
                            : file->bytes;
@@ -144,8 +147,8 @@ Result<std::optional<KeptCard>> keep_other_version(const fs::path& folder, std::
       return std::optional<KeptCard>(std::move(*kept));
     }
   }
-  // Unreadable (too large, say) or not written: its bytes stay as they are.
-  auto renamed = rename_to_fresh_id(folder, path);
+  // Empty, unreadable (too large, say) or not written: the file itself stays.
+  auto renamed = rename_to_card(folder, path, {other_version_id(id, file ? std::string_view(file->bytes) : "")});
   if (!renamed) return renamed.failure();
   if (auto synced = sync_folder(folder); !synced) return synced.failure();
   return std::optional<KeptCard>(KeptCard{std::move(*renamed), file ? std::move(file->bytes) : std::string(), aside.version, true});

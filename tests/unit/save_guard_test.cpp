@@ -1,5 +1,6 @@
 // Outside edits, deletes and sync tools' conflict copies against the card
 // store: no save overwrites a version it has not seen.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -147,6 +148,29 @@ INSTANTIATE_TEST_SUITE_P(
                         std::nullopt}),
         ::testing::Values(When::before_the_save, When::right_before_the_swap, When::right_before_a_plain_rename)),
     [](const auto& info) { return std::get<0>(info.param).name + "_" + name_of(std::get<1>(info.param)); });
+
+// A program that writes the card in place has emptied it and is about to
+// write when the save swaps its file in: what it writes still ends in a card.
+TEST_F(SaveGuard, AWriteInPlaceUnderWayWhenTheSaveSwapsLandsInACard) {
+  put("notes/today/a.md", "# A\n");
+  listed();
+  const fs::path file = data() / "notes/today/a.md";
+  int writer = -1;
+  ReplaceHooks hooks;
+  hooks.before_replace = [&] { writer = ::open(file.c_str(), O_WRONLY | O_TRUNC); };
+  auto saved = save_note(seen, "a", "today", "# A\npage text\n", Flush::to_disk, hooks);
+  ASSERT_TRUE(saved) << saved.error();
+  ASSERT_GE(writer, 0);
+  const std::string theirs = "# A\nwritten in place\n";
+  ASSERT_EQ(::write(writer, theirs.data(), theirs.size()), static_cast<ssize_t>(theirs.size()));
+  ::close(writer);
+
+  auto files = files_in("today");
+  EXPECT_EQ(files["a"], "# A\npage text\n");
+  files.erase("a");
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files.begin()->second, theirs);
+}
 
 // A card the page never received (the listing found no file, a program made
 // one since) is another program's version all the same.

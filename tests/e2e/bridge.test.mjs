@@ -90,7 +90,7 @@ describe('page and bridge', () => {
          .then((answer) => done({ value: JSON.parse(answer) }), (e) => done({ error: (${BRIDGE_ERROR_TEXT})(e) }));`,
       message,
     );
-    assert.deepEqual(await post(JSON.stringify({ command: 'panel_margins', args: {} })), { value: [32, 8] });
+    assert.deepEqual(await post(JSON.stringify({ command: 'panel_margins', args: {} })), { value: [32, 8, 1] });
     assert.deepEqual(await post(['list_notes']), { error: 'a call needs a command name' });
     assert.match((await post('list_notes')).error, /^call refused: /);
   });

@@ -58,7 +58,10 @@ describe('notes folder watch', () => {
     const saved = await call(driver, 'save_note', { id: card.id, list: 'today', content: '# Watched\n\ntyped\n' });
     assert.equal(typeof saved.value, 'number');
     const texts = await Promise.all((await readdir(today)).map((name) => readFile(join(today, name), 'utf8')));
-    assert.deepEqual(texts.sort(), ['# Watched\n\nfirst line\nappended elsewhere\n', '# Watched\n\ntyped\n'].sort());
+    // The outside version stays as a card of its own, marked as another version of this one.
+    const kept = texts.find((text) => text !== '# Watched\n\ntyped\n');
+    assert.equal(texts.length, 2);
+    assert.match(kept, new RegExp(`^---\\nconflict-of: ${card.id}\\nconflict-at: \\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ\\n---\\n# Watched\\n\\nfirst line\\nappended elsewhere\\n$`));
     await waitFor(async () => (await announcements()).length > before, { message: 'notes-changed after the kept copy' });
   });
 
@@ -69,9 +72,11 @@ describe('notes folder watch', () => {
     await writeFile(join(today, copy), '# From the laptop\n');
     await waitFor(async () => (await announcements()).length > before, { message: 'notes-changed after a conflict copy' });
     const { value } = await call(driver, 'list_notes');
-    const adopted = value.find(({ content }) => content === '# From the laptop\n');
+    const adopted = value.find(({ content }) => content.endsWith('---\n# From the laptop\n'));
     assert.ok(adopted, 'the conflict copy is listed');
-    assert.match(adopted.id, /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
+    // Named after the copy's file name, so every machine adopts it under the same id.
+    assert.match(adopted.id, /^[0-9a-f]{8}-[0-9a-f]{4}-5[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
+    assert.match(adopted.content, new RegExp(`^---\\nconflict-of: ${card.id}\\n`));
     assert.ok(!(await readdir(today)).includes(copy));
   });
 });

@@ -17,6 +17,7 @@ import { placeTabIndicator, refreshBoard, restoreCurrentList, selectList, showAd
 import { applySettings, setupSettingsView } from './views/settings-view.js';
 import { attachCardInteractions, setupLinkMenu } from './behaviours/interactions.js';
 import { attachTitleKeys, editorExits } from './behaviours/card-keys.js';
+import { attachRowMoves } from './behaviours/row-moves.js';
 import { attachPageKeys } from './behaviours/page-keys.js';
 import { attachBarHandlers } from './behaviours/bar.js';
 import { attachListReorder } from './behaviours/drag/card-drag.js';
@@ -33,6 +34,7 @@ function wire() {
     cardDrawn: (card) => {
       attachTitleKeys(card);
       attachCardInteractions(card);
+      attachRowMoves(card);
     },
     editorBuilt: attachRowDrag,
   });

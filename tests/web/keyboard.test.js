@@ -87,6 +87,87 @@ test('⌘⇧2 and ⌘⇧1 send the focused card to the other list; the focus goe
   await page.closeAll();
 });
 
+test('⌘⇧↑ and ⌘⇧↓ move a row with its tick and nested rows, and a task past its card\'s edge into the next task card', async () => {
+  const notes = [
+    card('t1', '# One\n\n- [ ] alpha\n- [x] beta'),
+    card('n', '# Between\n\n- [ ] first\n- [x] done\n  - under'),
+    card('t2', '# Two\n\n- [ ] gamma'),
+  ];
+  const page = await openPage({ host: HOST, notes });
+  // In a note's list the rows under a task go with it.
+  await page.locator(`${at('n')} li[data-checked] p`, { hasText: /^done$/ }).click();
+  // Its checkbox is named by its own line alone.
+  assert.equal(await page.getAttribute(`${at('n')} li[data-checked="true"] input`, 'aria-label'), 'done');
+  await page.keyboard.press('Control+Shift+ArrowUp');
+  await waitForSave(page, 'n', { includes: ['- [x] done\n  - under\n- [ ] first'] });
+  // A note's rows stay in their card.
+  await page.keyboard.press('Control+Shift+ArrowUp');
+  await settle(page);
+  assert.equal(await focused(page), 'n:body');
+
+  await page.locator(`${at('t1')} li[data-checked] p`, { hasText: /^beta$/ }).click();
+  await page.keyboard.press('End');
+  await page.keyboard.press('Control+Shift+ArrowUp');
+  await waitForSave(page, 't1', { includes: ['- [x] beta\n- [ ] alpha'] });
+  await page.keyboard.press('Control+Shift+ArrowDown');
+  await waitForSave(page, 't1', { includes: ['- [ ] alpha\n- [x] beta'] });
+
+  // The last row goes on down into the next task card, past the note, at its top, caret and all.
+  await page.keyboard.press('Control+Shift+ArrowDown');
+  await announced(page, 'Task moved to Card: Two');
+  assert.equal(await focused(page), 't2:body');
+  await page.keyboard.type('!');
+  await waitForSave(page, 't2', { includes: ['- [x] beta!\n- [ ] gamma'] });
+  await waitForSave(page, 't1', { includes: ['# One\n\n- [ ] alpha'], excludes: ['beta'] });
+
+  // And back up, to the bottom of the card above.
+  await page.keyboard.press('Control+Shift+ArrowUp');
+  await waitForSave(page, 't1', { includes: ['- [ ] alpha\n- [x] beta!'] });
+  await waitForSave(page, 't2', { includes: ['# Two\n\n- [ ] gamma'], excludes: ['beta'] });
+  assert.equal(await focused(page), 't1:body');
+  // With no task card above, the first row stays where it is.
+  await page.keyboard.press('Control+Shift+ArrowUp');
+  await page.keyboard.press('Control+Shift+ArrowUp');
+  await waitForSave(page, 't1', { includes: ['- [x] beta!\n- [ ] alpha'] });
+  assert.equal(await focused(page), 't1:body');
+  await page.closeAll();
+});
+
+test('⌥⇧ and the arrows on the bar move it and the panel as a drag does, ⌥⇧Home brings both home, the menu key opens the bar menu', async () => {
+  const page = await openPage({ host: handlers('move_panel: () => 0, show_bar_menu: () => true,'), notes: NOTES });
+  const top = () => page.evaluate(() => localStorage.getItem('top'));
+  await page.focus('#tab-today');
+  await page.keyboard.press('Alt+Shift+ArrowDown');
+  await page.keyboard.press('Alt+Shift+ArrowDown');
+  await page.waitForFunction(() => localStorage.getItem('top') === '160');
+  // The screen here leaves 44 px for the offset; the step snaps to its end.
+  await page.keyboard.press('Alt+Shift+ArrowLeft');
+  await waitForCall(page, 'move_panel', { offset: 44, done: true });
+  assert.equal(await top(), '160');
+  assert.equal(await page.getAttribute('#tab-today', 'aria-selected'), 'true', 'the tabs ignore the keys');
+  await clearCalls(page);
+  await page.keyboard.press('Alt+Shift+ArrowRight');
+  await waitForCall(page, 'move_panel', { offset: 0, done: true });
+  await page.keyboard.press('Alt+Shift+ArrowLeft');
+  await waitForCall(page, 'move_panel', { offset: 44, done: true });
+  await clearCalls(page);
+  await page.keyboard.press('Alt+Shift+Home');
+  await waitForCall(page, 'move_panel', { offset: 0, done: true });
+  await page.waitForFunction(() => localStorage.getItem('top') === '96');
+  // In the search field the keys stay the field's.
+  await page.keyboard.press('Control+k');
+  await clearCalls(page);
+  await page.keyboard.press('Alt+Shift+ArrowDown');
+  await settle(page);
+  assert.equal(await top(), '96');
+
+  await page.$eval('#tab-today', (tab) =>
+    tab.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true, button: 0 })));
+  await waitForCall(page, 'show_bar_menu');
+  assert.deepEqual(page.errors, []);
+  await page.closeAll();
+});
+
 test('⌘↑ folds a card from its title and ⌘↓ unfolds it; the grip says which', async () => {
   const page = await openPage({ host: HOST, notes: NOTES });
   const grip = `${at('a')} .card-grip`;
@@ -214,6 +295,7 @@ test('the focus comes into a card drawn without its editor, and its checkboxes t
   await page.keyboard.press('Tab');
   assert.equal(await focused(page), 'f1:body');
   assert.ok(await page.$(`${at('f1')} .ProseMirror[contenteditable="true"]`), 'the editor was built');
+
   await page.closeAll();
 });
 

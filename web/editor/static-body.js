@@ -101,7 +101,8 @@ function nameForReaders(root, kind) {
   root.tabIndex = 0;
   for (const checkbox of root.querySelectorAll('li[data-checked] > label > input')) {
     checkbox.tabIndex = -1;
-    checkbox.setAttribute('aria-label', checkboxName(checkbox.parentElement.nextElementSibling?.textContent ?? ''));
+    const paragraphs = checkbox.parentElement.nextElementSibling?.querySelectorAll(':scope > p') ?? [];
+    checkbox.setAttribute('aria-label', checkboxName([...paragraphs].map((p) => p.textContent).join('')));
   }
 }
 

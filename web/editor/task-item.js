@@ -6,9 +6,18 @@
 import { getRenderedAttributes } from '@tiptap/core';
 import TaskItem from '@tiptap/extension-task-item';
 
-// A task's checkbox is named by the task's text.
+// A task's checkbox is named by the task's own text: its paragraphs, without
+// the rows nested under it.
 export function checkboxName(text) {
   return text || 'Empty task';
+}
+
+function ownText(row) {
+  let text = '';
+  row.forEach((child) => {
+    if (child.isTextblock) text += child.textContent;
+  });
+  return text;
 }
 
 function setAttribute(element, name, value) {
@@ -59,7 +68,7 @@ export const CardTaskItem = TaskItem.extend({
         }
         shownAttributes = attributes;
         if (checkbox.checked !== shown.attrs.checked) checkbox.checked = shown.attrs.checked;
-        setAttribute(checkbox, 'aria-label', checkboxName(shown.textContent));
+        setAttribute(checkbox, 'aria-label', checkboxName(ownText(shown)));
       };
       show(node, { ...this.options.HTMLAttributes, ...HTMLAttributes });
 

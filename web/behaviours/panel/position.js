@@ -1,5 +1,6 @@
 // The bar's top inside the panel and the panel's horizontal offset, both
-// dragged by the bar and moved by springs. A movement's end is stored once:
+// dragged by the bar (or stepped by ⌥⇧ and the arrows on it) and moved by
+// springs. A movement's end is stored once:
 // the top in localStorage, the offset with the host (`move_panel`, done).
 import { host } from '../../host.js';
 import { Spring } from '../../spring.js';
@@ -92,6 +93,34 @@ function startBarDrag(event) {
   }, false, false);
 }
 
+// ⌥⇧↑ ⌥⇧↓ move the bar, ⌥⇧← ⌥⇧→ the panel, a step at a time, and ⌥⇧Home
+// brings both home, as dragging and double-clicking the bar do. Not in the
+// search field, whose text these keys select on macOS.
+const KEY_STEP = 32;
+const BAR_STEPS = { ArrowUp: [0, -1], ArrowDown: [0, 1], ArrowLeft: [1, 0], ArrowRight: [-1, 0] };
+
+function barKeyDown(event) {
+  if (!event.altKey || !event.shiftKey || event.ctrlKey || event.metaKey || event.target.closest('input')) return;
+  const step = BAR_STEPS[event.key];
+  if (event.key === 'Home') returnHome(settingsState.offsetX);
+  else if (!step) return;
+  else if (step[1]) {
+    const top = snap(vertical.goal + step[1] * KEY_STEP, MIN_TOP, currentMaxTop());
+    vertical.bounce(KEY_STEP);
+    vertical.set(top, true);
+    vertical.finish(top);
+  } else {
+    // The stored offset lags a spring still moving from the last step.
+    const from = horizontal.moving ? horizontal.goal : settingsState.offsetX;
+    if (!horizontal.moving) horizontal.value = from;
+    const offset = snap(from + step[0] * KEY_STEP, 0, currentMaxOffset());
+    horizontal.bounce(KEY_STEP);
+    horizontal.set(offset, true);
+    horizontal.finish(offset);
+  }
+  event.preventDefault();
+}
+
 // Moves the bar to its home top and the panel to its home offset.
 export function returnHome(startOffset) {
   horizontal.value = startOffset;
@@ -109,6 +138,7 @@ export function setupPosition() {
   vertical.finish(startTop(readTop(), currentMaxTop()));
   addEventListener('resize', onResize);
   dom.bar.addEventListener('pointerdown', startBarDrag);
+  dom.bar.addEventListener('keydown', barKeyDown);
   dom.bar.addEventListener('dblclick', (event) => {
     if (event.target.closest('input, button')) return;
     returnHome(settingsState.offsetX);

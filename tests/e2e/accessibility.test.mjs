@@ -19,20 +19,29 @@ const CARDS = {
   someday: { later: '# Later\n\nOne day.\n' },
 };
 
+// A desktop read over AT-SPI, the cards of `lists` ({ list: { id: text } })
+// in its notes folder in the order given, and the program's board shown on it.
+async function showBoard(lists) {
+  const desktop = await startDesktop({ accessible: true });
+  for (const [list, cards] of Object.entries(lists)) {
+    const folder = join(desktop.dataFolder, 'notes', list);
+    await mkdir(folder, { recursive: true });
+    for (const [id, text] of Object.entries(cards)) await writeFile(join(folder, `${id}.md`), text);
+  }
+  const order = Object.fromEntries(Object.entries(lists).map(([list, cards]) => [list, Object.keys(cards)]));
+  await writeFile(join(desktop.dataFolder, 'order.json'), JSON.stringify({ today: [], someday: [], ...order }));
+  const app = await startProgram(desktop);
+  await waitFor(() => app.driver.executeScript(`return document.body.dataset.board === 'ready'`), { message: 'the board' });
+  await activatePanel(desktop);
+  return { desktop, app };
+}
+
 describe('the accessibility tree over AT-SPI', () => {
   let desktop;
   let app;
 
   before(async () => {
-    desktop = await startDesktop({ accessible: true });
-    for (const [list, cards] of Object.entries(CARDS)) {
-      const folder = join(desktop.dataFolder, 'notes', list);
-      await mkdir(folder, { recursive: true });
-      for (const [id, text] of Object.entries(cards)) await writeFile(join(folder, `${id}.md`), text);
-    }
-    app = await startProgram(desktop);
-    await waitFor(() => app.driver.executeScript(`return document.body.dataset.board === 'ready'`), { message: 'the board' });
-    await activatePanel(desktop);
+    ({ desktop, app } = await showBoard(CARDS));
   });
 
   after(async () => {
@@ -97,5 +106,30 @@ describe('the accessibility tree over AT-SPI', () => {
     tree = await treeWhere((t) => selectedTabs(t)[0] === 'Someday', 'Someday selected');
     assert.ok(flatten(tree).some((node) => node.name === 'Card: Later'));
     assert.deepEqual(unnamed(tree).map((node) => node.path.join(' > ')), []);
+  });
+});
+
+describe('a card far down a long list, not drawn yet', () => {
+  let desktop;
+  let app;
+
+  before(async () => {
+    const today = Object.fromEntries(Array.from({ length: 60 }, (_, n) => [`filler-${n}`, `# Filler ${n}\n\nA line to fill the list.\n`]));
+    today.far = '# Far away\n\nRead me even so.\n';
+    ({ desktop, app } = await showBoard({ today }));
+  });
+
+  after(async () => {
+    await app?.stop();
+    await desktop?.stop();
+  });
+
+  test('is read by its name and its text', async () => {
+    assert.equal(await app.driver.executeScript(`return document.querySelector('[data-id="far"]').classList.contains('undrawn')`), true);
+    // (described a moment after the board's first frame)
+    const far = await waitFor(async () => flatten(await accessibleTree(desktop)).find((node) => node.name === 'Card: Far away' && node.description),
+      { message: 'the far card in the tree, described', timeout: 20000, interval: 200 });
+    assert.match(far.description, /Read me even so\./);
+    assert.deepEqual(unnamed(await accessibleTree(desktop)).map((node) => node.path.join(' > ')), []);
   });
 });

@@ -278,9 +278,20 @@ test('the arrow keys go from tab to tab and from theme to theme, one stop of Tab
   await page.closeAll();
 });
 
-test('the focus comes into a card drawn without its editor, and its checkboxes tick through one', async () => {
+test('the focus comes into a card drawn without its editor, and its checkboxes tick through one; a card not drawn yet reads as its text', async () => {
   const far = Array.from({ length: 30 }, (_, n) => card(`f${n}`, `# Far ${n}\n\n- [ ] task ${n}`));
   const page = await openPage({ host: HOST, notes: far, arrive: false });
+  // A card not drawn yet is still named and described by its text.
+  const description = (id) => page.$eval(at(id), (article) => {
+    const by = article.getAttribute('aria-describedby');
+    return by && document.getElementById(by).textContent;
+  });
+  assert.equal(await page.$eval(at('f29'), (article) => article.classList.contains('undrawn')), true);
+  assert.equal(await page.getAttribute(at('f29'), 'aria-label'), 'Card: Far 29');
+  // (described after the board's first frame)
+  await page.waitForFunction((selector) => document.querySelector(selector).hasAttribute('aria-describedby'), at('f29'));
+  assert.equal(await description('f29'), '- [ ] task 29');
+
   const body = `${at('f1')} .note-static`;
   assert.equal(await page.getAttribute(body, 'role'), 'textbox');
   assert.equal(await page.getAttribute(body, 'aria-label'), 'Tasks');

@@ -124,14 +124,55 @@ function showLargeBody(card) {
 // It is drawn once it comes within the drawing margin, or as soon as
 // anything focuses it.
 export function showPendingBody(card) {
-  if (isTooLarge(card)) showLargeBody(card);
-  else card.el.classList.add('undrawn');
+  if (isTooLarge(card)) {
+    showLargeBody(card);
+    return;
+  }
+  card.el.classList.add('undrawn');
+  describeSoon(card);
+}
+
+// A screen reader still reads such a card: its group, named by its title, is
+// described by its text, the Markdown as written, held in the hidden body as
+// one text node, which takes no style or layout. The body's id and the
+// reference to it cost a board of thousands of cards tens of milliseconds,
+// so they come after the board's first frame, some cards a task.
+const DESCRIBED_PER_TASK = 250;
+const toDescribe = new Set();
+let describing = 0;
+let describedBodies = 0;
+
+function describeSoon(card) {
+  toDescribe.add(card);
+  describing ||= requestAnimationFrame(() => {
+    describing = setTimeout(describeSome, 0);
+  });
+}
+
+function describeSome() {
+  describing = 0;
+  let left = DESCRIBED_PER_TASK;
+  for (const card of toDescribe) {
+    toDescribe.delete(card);
+    if (!card.el.classList.contains('undrawn')) continue;
+    const body = bodyElement(card);
+    body.id = `undrawn-body-${++describedBodies}`;
+    body.textContent = card.pendingBody;
+    card.el.setAttribute('aria-describedby', body.id);
+    if (--left === 0) break;
+  }
+  if (toDescribe.size) describing = setTimeout(describeSome, 0);
 }
 
 function showDrawn(card, ...body) {
-  bodyElement(card).replaceChildren(...body);
+  const element = bodyElement(card);
+  element.replaceChildren(...body);
   // (removing rewrites the whole class attribute, even when absent)
-  if (card.el.classList.contains('undrawn')) card.el.classList.remove('undrawn');
+  if (card.el.classList.contains('undrawn')) {
+    card.el.classList.remove('undrawn');
+    card.el.removeAttribute('aria-describedby');
+    element.removeAttribute('id');
+  }
   if (wired.has(card)) return;
   wired.add(card);
   attachStaticPress(card);
@@ -368,6 +409,7 @@ export function watchBody() {
 
 export function unwatchBody(card) {
   near.delete(card);
+  toDescribe.delete(card);
   toBuild.delete(card);
   clearTimeout(releases.get(card));
   releases.delete(card);

@@ -1,6 +1,6 @@
 """Prints an application's accessibility tree, as assistive technology reads
-it over AT-SPI, as JSON: each node's role, name, states, heading level and
-children. Run on the desktop of the program, with its session bus.
+it over AT-SPI, as JSON: each node's role, name, description, states,
+heading level and children. Run on the desktop of the program, with its session bus.
 
     atspi_tree.py APPLICATION-NAME
 """
@@ -35,6 +35,7 @@ def describe(node, depth=0):
     found = {
         "role": node.getRoleName(),
         "name": node.name or "",
+        "description": node.description or "",
         "states": [name for state, name in STATES.items() if states.contains(state)],
         "children": [],
     }

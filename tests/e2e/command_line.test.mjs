@@ -23,11 +23,12 @@ function runProgram(desktop, args, { input, env = {} } = {}) {
   });
 }
 
-// Every file below the folder with its bytes and modification time.
-async function snapshot(folder) {
+// Every file below the folder with its bytes and modification time, but for
+// the names left out.
+async function snapshot(folder, leaveOut = []) {
   const out = {};
   for (const entry of await readdir(folder, { recursive: true, withFileTypes: true }).catch(() => [])) {
-    if (!entry.isFile()) continue;
+    if (!entry.isFile() || leaveOut.includes(entry.name)) continue;
     const path = join(entry.parentPath ?? entry.path, entry.name);
     out[path] = [await readFile(path, 'utf8'), (await stat(path)).mtimeMs];
   }
@@ -145,7 +146,10 @@ describe('one program per notes folder', () => {
   });
 
   test('a copy on another session bus says the folder is taken, touches nothing and ends', async () => {
-    const before = await snapshot(desktop.dataFolder);
+    // The running copy records its update check 10 s after its start, any
+    // time during this test: that record is its own, not the second copy's.
+    const theirs = ['update-check'];
+    const before = await snapshot(desktop.dataFolder, theirs);
     const otherBus = desktop.spawn('dbus-daemon', ['--session', '--nofork', '--print-address=1']);
     const address = await waitFor(() => otherBus.output.includes('\n') && otherBus.output.split('\n')[0].trim(),
       { message: 'the other session bus' });
@@ -161,7 +165,7 @@ describe('one program per notes folder', () => {
     await desktop.x('xdotool', 'windowactivate', '--sync', dialog.split('\n')[0]);
     await desktop.x('xdotool', 'key', 'Return');
     assert.equal(await ended, 1);
-    assert.deepEqual(await snapshot(desktop.dataFolder), before);
+    assert.deepEqual(await snapshot(desktop.dataFolder, theirs), before);
     assert.ok(alive(app.pid), 'the first copy runs on');
   });
 });

@@ -109,12 +109,14 @@ describe('the accessibility tree over AT-SPI', () => {
   });
 });
 
-describe('a card far down a long list, not drawn yet', () => {
+describe('a long list: a sync conflict\'s note at the top, a card far down not drawn yet', () => {
   let desktop;
   let app;
 
   before(async () => {
-    const today = Object.fromEntries(Array.from({ length: 60 }, (_, n) => [`filler-${n}`, `# Filler ${n}\n\nA line to fill the list.\n`]));
+    const copy = '---\nconflict-of: filler-0\nconflict-at: 2024-12-17T12:06:05Z\n---\n# Filler 0\n\nThe other words.\n';
+    const fillers = Array.from({ length: 60 }, (_, n) => [`filler-${n}`, `# Filler ${n}\n\nA line to fill the list.\n`]);
+    const today = Object.fromEntries([['copy', copy], ...fillers]);
     today.far = '# Far away\n\nRead me even so.\n';
     ({ desktop, app } = await showBoard({ today }));
   });
@@ -124,7 +126,21 @@ describe('a card far down a long list, not drawn yet', () => {
     await desktop?.stop();
   });
 
-  test('is read by its name and its text', async () => {
+  test('the note of a card kept from a sync conflict is named, and its link and Dismiss are buttons that take the focus', async () => {
+    const tree = await waitFor(async () => {
+      const found = await accessibleTree(desktop);
+      return nodesWith(found, 'push button', 'Dismiss the conflict note').length && found;
+    }, { message: 'the conflict note in the tree', timeout: 20000, interval: 200 });
+    const [note] = flatten(tree).filter((node) => node.name === 'Sync conflict');
+    assert.ok(note, 'the note is named');
+    assert.ok(!['section', 'panel', 'paragraph'].includes(note.role), `a note's role, not ${note.role}`);
+    for (const name of ['"Filler 0"', 'Dismiss the conflict note']) {
+      assert.ok(nodesWith(tree, 'push button', name)[0]?.states.includes('focusable'), name);
+    }
+    assert.deepEqual(unnamed(tree).map((node) => node.path.join(' > ')), []);
+  });
+
+  test('a far card is read by its name and its text', async () => {
     assert.equal(await app.driver.executeScript(`return document.querySelector('[data-id="far"]').classList.contains('undrawn')`), true);
     // (described a moment after the board's first frame)
     const far = await waitFor(async () => flatten(await accessibleTree(desktop)).find((node) => node.name === 'Card: Far away' && node.description),

@@ -19,6 +19,7 @@ const FULL_BOARD = [
   { id: 'plain', list: 'today', updated: 1, content: '# Plain note\n\nSome `code` here.\n\n## Heading\n\n- one\n- two\n\n> quoted\n\n- [ ] a task in a note' },
   { id: 'folded', list: 'today', updated: 1, content: '---\ncolor: indigo\ncollapsed: true\n---\n# Folded' },
   { id: 'untitled', list: 'today', updated: 1, content: '' },
+  { id: 'conflict', list: 'today', updated: 1, content: '---\nconflict-of: mint\nconflict-at: 2024-12-17T12:06:05Z\n---\n# Groceries\n\n- [ ] Milk\n- [x] Eggs' },
   ...Array.from({ length: 40 }, (_, n) => ({
     id: `far${n}`, list: 'today', updated: 1, content: `# Far ${n}\n\n- [ ] task ${n}\n- [x] done ${n}`,
   })),

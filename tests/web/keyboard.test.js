@@ -168,6 +168,35 @@ test('⌥⇧ and the arrows on the bar move it and the panel as a drag does, ⌥
   await page.closeAll();
 });
 
+test('a sync conflict\'s note: Tab reaches its link and Dismiss, the link leads to the other card, Dismiss leaves the focus on the title', async () => {
+  const notes = [
+    card('copy', '---\nconflict-of: groceries\nconflict-at: 2024-12-17T12:06:05Z\n---\n# Groceries\n\nbread'),
+    card('groceries', '# Groceries\n\nmilk'),
+  ];
+  const page = await openPage({ host: HOST, notes });
+  const tabTo = async (expected) => {
+    await page.keyboard.press('Tab');
+    assert.equal(await focused(page), expected);
+  };
+  await inTitle(page, 'copy');
+  await tabTo('copy:color-dot');
+  await tabTo('copy:conflict-link');
+  await page.keyboard.press('Enter');
+  assert.equal(await focused(page), 'groceries:title');
+
+  await inTitle(page, 'copy');
+  await tabTo('copy:color-dot');
+  await tabTo('copy:conflict-link');
+  await tabTo('copy:conflict-dismiss');
+  assert.equal(await page.evaluate(() => document.activeElement.getAttribute('aria-label')), 'Dismiss the conflict note');
+  await page.keyboard.press('Enter');
+  assert.equal(await page.$(`${at('copy')} .conflict-note`), null);
+  assert.equal(await focused(page), 'copy:title');
+  await announced(page, 'Conflict note dismissed');
+  await waitForSave(page, 'copy', { includes: ['# Groceries'], excludes: ['conflict-of'] });
+  await page.closeAll();
+});
+
 test('⌘↑ folds a card from its title and ⌘↓ unfolds it; the grip says which', async () => {
   const page = await openPage({ host: HOST, notes: NOTES });
   const grip = `${at('a')} .card-grip`;

@@ -231,8 +231,12 @@ function linkMenuChosen(action) {
 function wireConflictNote(card) {
   card.el.addEventListener('click', (event) => {
     if (event.target.closest('.conflict-dismiss')) {
+      // The button goes with the note: the focus goes to the card's title.
+      const hadFocus = card.el.querySelector('.conflict-note').contains(document.activeElement);
       settleConflict(card);
       cardChanged(card);
+      if (hadFocus) focusTitle(card);
+      announce('Conflict note dismissed');
     } else if (event.target.closest('.conflict-link')) {
       const other = cardById(conflictOf(card)?.of);
       if (other) showCard(other);

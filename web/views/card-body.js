@@ -133,7 +133,7 @@ export function showPendingBody(card) {
 }
 
 // A screen reader still reads such a card: its group, named by its title, is
-// described by its text, the Markdown as written, held in the hidden body as
+// described by its text (after a sync conflict's note), the Markdown as written, held in the hidden body as
 // one text node, which takes no style or layout. The body's id and the
 // reference to it cost a board of thousands of cards tens of milliseconds,
 // so they come after the board's first frame, some cards a task.
@@ -158,7 +158,10 @@ function describeSome() {
     const body = bodyElement(card);
     body.id = `undrawn-body-${++describedBodies}`;
     body.textContent = card.pendingBody;
-    card.el.setAttribute('aria-describedby', body.id);
+    // A sync conflict's note, hidden with the rest, is read first.
+    const note = card.el.querySelector(':scope > .conflict-note');
+    if (note) note.id ||= `${body.id}-note`;
+    card.el.setAttribute('aria-describedby', note ? `${note.id} ${body.id}` : body.id);
     if (--left === 0) break;
   }
   if (toDescribe.size) describing = setTimeout(describeSome, 0);

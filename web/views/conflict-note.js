@@ -36,6 +36,7 @@ export function showConflictNote(card) {
     note = document.createElement('p');
     note.className = 'conflict-note';
     note.setAttribute('role', 'note');
+    note.setAttribute('aria-label', 'Sync conflict');
     card.el.querySelector('.card-head').after(note);
   }
   const other = cardById(conflict.of);
@@ -48,8 +49,16 @@ export function showConflictNote(card) {
   if (note.title === says && Boolean(note.querySelector('.conflict-link')) === linked) return;
   const text = document.createElement('span');
   text.className = 'conflict-text';
-  text.append('Other version of ', linked ? button('conflict-link', named) : named, `, from a sync conflict${when}`);
-  note.replaceChildren(text, button('conflict-dismiss', 'Dismiss'));
+  let link = named;
+  if (linked) {
+    link = button('conflict-link', named);
+    link.title = `Show ${named}`;
+  }
+  text.append('Other version of ', link, `, from a sync conflict${when}`);
+  // Named beyond its one word, for a screen reader's list of buttons.
+  const dismiss = button('conflict-dismiss', 'Dismiss');
+  dismiss.setAttribute('aria-label', 'Dismiss the conflict note');
+  note.replaceChildren(text, dismiss);
   note.title = says;
 }
 

@@ -200,8 +200,13 @@ test('a sync conflict\'s note: Tab reaches its link and Dismiss, the link leads 
 test('⌘↑ folds a card from its title and ⌘↓ unfolds it; the grip says which', async () => {
   const page = await openPage({ host: HOST, notes: NOTES });
   const grip = `${at('a')} .card-grip`;
+  const gripShown = () => page.$eval(grip, (g) => getComputedStyle(g, '::before').opacity);
   assert.equal(await page.getAttribute(grip, 'aria-expanded'), 'true');
-  await inTitle(page, 'a');
+  assert.equal(await gripShown(), '0');
+  await page.focus(`${at('a')} .card-title`);
+  await page.keyboard.press('End');
+  // Shown to the keyboard as to the pointer.
+  await page.waitForFunction((selector) => getComputedStyle(document.querySelector(selector), '::before').opacity === '1', grip);
   await page.keyboard.press('Control+ArrowUp');
   assert.equal(await page.getAttribute(grip, 'aria-expanded'), 'false');
   await waitForSave(page, 'a', { includes: ['collapsed: true'] });

@@ -37,7 +37,7 @@ export async function waitFor(check, { timeout = 15000, interval = 50, message =
   }
 }
 
-function freePort() {
+export function freePort() {
   return new Promise((resolve, reject) => {
     const server = createServer();
     server.listen(0, '127.0.0.1', () => {
@@ -48,9 +48,9 @@ function freePort() {
   });
 }
 
-// Starts a helper in a process group of its own, so that stop() ends it and
-// whatever it started.
-function start(command, args, options = {}) {
+// Starts a helper in a process group of its own, so that stopHelper() ends it
+// and whatever it started.
+export function startHelper(command, args, options = {}) {
   const child = spawn(command, args, { detached: true, stdio: ['ignore', 'pipe', 'pipe'], ...options });
   child.output = '';
   child.stdout?.on('data', (chunk) => (child.output += chunk));
@@ -59,7 +59,8 @@ function start(command, args, options = {}) {
   return child;
 }
 
-async function stop(child, { wait = 5000 } = {}) {
+// Ends a helper and its process group: politely, then for sure.
+export async function stopHelper(child, { wait = 5000 } = {}) {
   if (!child || child.exitCode !== null || child.signalCode !== null) return;
   try {
     process.kill(-child.pid, 'SIGTERM');
@@ -99,11 +100,11 @@ export async function startDesktop({ desktops, env: extraEnv = {}, accessible = 
   const helpers = [];
   // Whatever came up is taken down again when a later step fails.
   const stopAll = async () => {
-    for (const helper of helpers.slice().reverse()) await stop(helper);
+    for (const helper of helpers.slice().reverse()) await stopHelper(helper);
     await rm(home, { recursive: true, force: true });
   };
   try {
-    const xvfb = start('Xvfb', ['-displayfd', '3', '-screen', '0', `${screen.width}x${screen.height}x24`, '-nolisten', 'tcp'], {
+    const xvfb = startHelper('Xvfb', ['-displayfd', '3', '-screen', '0', `${screen.width}x${screen.height}x24`, '-nolisten', 'tcp'], {
       stdio: ['ignore', 'pipe', 'pipe', 'pipe'],
     });
     helpers.push(xvfb);
@@ -125,7 +126,7 @@ export async function startDesktop({ desktops, env: extraEnv = {}, accessible = 
       LANG: 'C.UTF-8',
       ...extraEnv,
     };
-    const bus = start('dbus-daemon', ['--session', '--nofork', '--print-address=1'], { env });
+    const bus = startHelper('dbus-daemon', ['--session', '--nofork', '--print-address=1'], { env });
     helpers.push(bus);
     env.DBUS_SESSION_BUS_ADDRESS = await firstLine(bus, 'the session bus');
 
@@ -138,12 +139,12 @@ export async function startDesktop({ desktops, env: extraEnv = {}, accessible = 
     await waitFor(async () => {
       let openbox = helpers.findLast((helper) => helper.spawnargs[0] === 'openbox');
       if (!openbox || openbox.exitCode !== null || openbox.signalCode !== null) {
-        openbox = start('openbox', ['--config-file', rc], { env });
+        openbox = startHelper('openbox', ['--config-file', rc], { env });
         helpers.push(openbox);
       }
       return (await run('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'], { env })).stdout.includes('window id');
     }, { message: 'openbox' });
-    helpers.push(start('xcompmgr', [], { env }));
+    helpers.push(startHelper('xcompmgr', [], { env }));
 
     const desktop = {
       home,
@@ -163,7 +164,7 @@ export async function startDesktop({ desktops, env: extraEnv = {}, accessible = 
       },
       // Starts a further X client on this desktop; stopped with the desktop.
       spawn(command, args) {
-        const child = start(command, args, { env });
+        const child = startHelper(command, args, { env });
         helpers.push(child);
         return child;
       },
@@ -215,7 +216,7 @@ export async function startProgram(desktop, { binary = program, browserName, pro
         await driver.quit();
       } catch {}
       await waitFor(() => !alive(pid), { timeout: 5000, message: 'the program to end' }).catch(() => process.kill(pid, 'SIGKILL'));
-      await stop(driverProcess);
+      await stopHelper(driverProcess);
     },
   };
 }
@@ -350,20 +351,26 @@ export async function activatePanel(desktop) {
 }
 
 // Starts the program on a board of one card in Today (`name`.md holding
-// `markdown`), the panel active and its show over: the cards come in moving
-// and are measured once they stand still. Answers the program and the file.
+// `markdown`), as startOnBoard does. Answers the program and the file.
 export async function startOnOneCard(desktop, name, markdown) {
   const today = join(desktop.dataFolder, 'notes', 'today');
   await mkdir(today, { recursive: true });
   const file = join(today, `${name}.md`);
   await writeFile(file, markdown);
+  return { app: await startOnBoard(desktop), file };
+}
+
+// Starts the program and answers it once its board is ready, the panel
+// active and its show over: the cards come in moving and are measured once
+// they stand still.
+export async function startOnBoard(desktop) {
   const app = await startProgram(desktop);
   await waitFor(() => app.driver.executeScript(`return document.body.dataset.board === 'ready'`), { message: 'the board' });
   await activatePanel(desktop);
   await waitFor(() => app.driver.executeScript('return document.hasFocus()'), { message: 'the page to have the focus' });
   await waitFor(() => app.driver.executeScript(`return document.getAnimations().every((a) => a.playState !== 'running')`),
     { message: 'the show to end' });
-  return { app, file };
+  return app;
 }
 
 // The user's pointer comes over the panel (the board builds card editors only

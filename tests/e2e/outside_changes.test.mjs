@@ -8,6 +8,7 @@ import { appendFile, chmod, mkdir, readdir, readFile, rm, writeFile } from 'node
 import { join } from 'node:path';
 import { promisify } from 'node:util';
 import { alive, program, startDesktop, startProgram, waitFor } from './desktop.mjs';
+import { board, cardOnBoard, leaveCards, typeInTitle } from './board.mjs';
 
 const run = promisify(execFile);
 
@@ -21,32 +22,6 @@ async function textsIn(folder) {
   const names = (await readdir(folder)).filter((name) => name.endsWith('.md'));
   return Promise.all(names.map((name) => readFile(join(folder, name), 'utf8')));
 }
-
-// The cards the board shows: id, title and body text.
-const board = (driver) =>
-  driver.executeScript(`return [...document.querySelectorAll('#cards article.card')].map((node) => ({
-    id: node.dataset.id,
-    title: node.querySelector('.card-title').textContent,
-    body: node.querySelector('.note-body').textContent,
-    mark: node.querySelector('.save-error')?.textContent ?? null,
-  }))`);
-
-const cardOnBoard = async (driver, id) => (await board(driver)).find((card) => card.id === id);
-
-// Types into a card's title the way a keyboard does, caret at the end.
-const typeInTitle = (driver, id, text) =>
-  driver.executeScript(
-    `const [id, text] = arguments;
-     const title = document.querySelector('article[data-id="' + id + '"] .card-title');
-     title.focus();
-     getSelection().selectAllChildren(title);
-     getSelection().collapseToEnd();
-     document.execCommand('insertText', false, text);`,
-    id,
-    text,
-  );
-
-const leaveCards = (driver) => driver.executeScript('document.activeElement?.blur()');
 
 // Sends a host event to the page as the host does.
 const hostEvent = (driver, event) => driver.executeScript('window.__driftpocket.dispatch(arguments[0], null)', event);

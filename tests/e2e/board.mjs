@@ -1,0 +1,58 @@
+// The board of a running program as a test reads and works it through
+// WebDriver: the cards it shows, and the caret put where a user would type.
+
+// The cards the board shows: id, list, title and body text, the words of
+// both (`text`: the title and each text of the body, apart), and the
+// failed-save mark under the head (null when there is none).
+export const board = (driver) =>
+  driver.executeScript(`return [...document.querySelectorAll('#cards article.card')].map((node) => {
+    const title = node.querySelector('.card-title');
+    const body = node.querySelector('.note-body');
+    const texts = [title.textContent];
+    for (const walk = document.createTreeWalker(body, NodeFilter.SHOW_TEXT); walk.nextNode(); ) texts.push(walk.currentNode.data);
+    return {
+      id: node.dataset.id,
+      list: node.closest('.list')?.dataset.list ?? null,
+      title: title.textContent,
+      body: body.textContent,
+      text: texts.join(' '),
+      mark: node.querySelector('.save-error')?.textContent ?? null,
+    };
+  })`);
+
+export const cardOnBoard = async (driver, id) => (await board(driver)).find((card) => card.id === id);
+
+// Types into a card's title the way a keyboard does, caret at the end.
+export const typeInTitle = (driver, id, text) =>
+  driver.executeScript(
+    `const [id, text] = arguments;
+     const title = document.querySelector('article[data-id="' + id + '"] .card-title');
+     title.focus();
+     getSelection().selectAllChildren(title);
+     getSelection().collapseToEnd();
+     document.execCommand('insertText', false, text);`,
+    id,
+    text,
+  );
+
+export const leaveCards = (driver) => driver.executeScript('document.activeElement?.blur()');
+
+// Puts the caret at the end of a card's title ('title') or body ('body'),
+// the card shown and in sight, so that real keys typed next land there.
+// Answers where the caret went: a body without an editor yet leaves it in
+// the title.
+export const caretAtEnd = (driver, id, where) =>
+  driver.executeScript(
+    `const [id, where] = arguments;
+     const card = document.querySelector('article[data-id="' + id + '"]');
+     if (!card) return null;
+     card.scrollIntoView({ block: 'center' });
+     const editor = where === 'body' && card.querySelector('.note-body .ProseMirror');
+     const target = editor || card.querySelector('.card-title');
+     target.focus();
+     getSelection().selectAllChildren(target);
+     getSelection().collapseToEnd();
+     return editor ? 'body' : 'title';`,
+    id,
+    where,
+  );

@@ -9,29 +9,13 @@ import { join } from 'node:path';
 import { alive, panelWindow, pointerOverPanel, program, startDesktop, startOnBoard, waitFor } from './desktop.mjs';
 import { board, caretAtEnd } from './board.mjs';
 import { startSyncthingPair } from './syncthing.mjs';
+import { shownPart, wordsIn } from '../sync/words.mjs';
+
+export { wordMaker, wordsIn } from '../sync/words.mjs';
 
 export const LISTS = ['today', 'someday'];
 
-// Words a test types or writes: each made once, in letters that Markdown
-// leaves alone, and found again in any card text.
-const WORD_LETTERS = 'bcdfghjklmnpqrstvwxz';
-export const WORD = /\bq[bcdfghjklmnpqrstvwxz]{6}\b/g;
-
-export function wordMaker(start = 0) {
-  let next = start;
-  return () => {
-    let word = '';
-    for (let n = next++, i = 0; i < 6; i++, n = Math.floor(n / WORD_LETTERS.length)) word = WORD_LETTERS[n % WORD_LETTERS.length] + word;
-    return `q${word}`;
-  };
-}
-
-export const wordsIn = (text) => new Set(text.match(WORD) ?? []);
-
 const sameSet = (a, b) => a.size === b.size && [...a].every((item) => b.has(item));
-
-// A card file's text without its front matter: what the board shows of it.
-const shownPart = (text) => text.replace(/^---\n[\s\S]*?\n---(?:\n|$)/, '');
 
 // The card files of a notes folder by "<list>/<name>", conflict copies
 // included; hidden names (the host's and Syncthing's temporary files,

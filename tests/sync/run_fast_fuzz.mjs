@@ -1,0 +1,43 @@
+// Runs the fast sync fuzzer over many seeds and reports how many schedules
+// ran, how many words they checked and lost, and each failing seed with the
+// line that replays it (shrunk to the fewest steps that still fail).
+//
+//   node tests/sync/run_fast_fuzz.mjs [--from N] [--count N] [--steps N]
+//   node tests/sync/run_fast_fuzz.mjs --seed N [--steps N] [--log] [--trace WORD]
+import { parseArgs } from 'node:util';
+import { replayLine, runSchedule, shrink } from './fast_fuzz.mjs';
+
+const { values } = parseArgs({
+  options: {
+    seed: { type: 'string' },
+    from: { type: 'string', default: '1' },
+    count: { type: 'string', default: '100' },
+    steps: { type: 'string', default: '120' },
+    log: { type: 'boolean', default: false },
+    trace: { type: 'string' },
+  },
+});
+const steps = Number(values.steps);
+const seeds = values.seed !== undefined
+  ? [Number(values.seed)]
+  : Array.from({ length: Number(values.count) }, (_, i) => Number(values.from) + i);
+
+const totals = { schedules: 0, failed: 0, checked: 0, lost: 0 };
+const started = Date.now();
+for (const seed of seeds) {
+  const result = await runSchedule(seed, steps, { log: values.log || values.trace ? console.log : undefined, traced: values.trace });
+  totals.schedules++;
+  totals.checked += result.words.checked;
+  totals.lost += result.words.lost;
+  if (result.faults.length) {
+    totals.failed++;
+    const shortest = seeds.length > 1 ? await shrink(seed, steps) : steps;
+    console.log(`seed ${seed}: ${result.faults.length} faults, first: ${result.faults[0]}`);
+    if (values.log) for (const fault of result.faults) console.log(`  ${fault}`);
+    console.log(`  replay: ${replayLine(seed, shortest)}`);
+  }
+  if (totals.schedules % 100 === 0) console.log(`… ${totals.schedules} schedules, ${totals.failed} failed, ${totals.lost} of ${totals.checked} words lost`);
+}
+const seconds = ((Date.now() - started) / 1000).toFixed(0);
+console.log(`${totals.schedules} schedules of ${steps} steps in ${seconds} s: ${totals.failed} failed; ${totals.lost} of ${totals.checked} words lost`);
+process.exitCode = totals.failed ? 1 : 0;

@@ -28,6 +28,8 @@ const LISTS = ['today', 'someday'];
 const NAMES = ['laptop', 'desktop'];
 // Settling rounds before a pair that keeps changing counts as a fault.
 const SETTLE_ROUNDS = 60;
+// How long the host's watch gathers reports before it looks (lib/notes_watch.cpp).
+const WATCH_GATHERS_MS = 150;
 
 const letRun = () => new Promise((resolve) => setImmediate(resolve));
 
@@ -55,7 +57,8 @@ class Machine {
     this.calls = [];
     this.inbox = [];
     this.seen = new Map();
-    this.crashes = [];
+    // Time left until the host's watch looks at what was reported, or null.
+    this.watchDue = null;
   }
 
   get running() {
@@ -64,6 +67,7 @@ class Machine {
 
   start() {
     this.host = new HostProcess(this.home);
+    this.watchDue = null;
     this.calls = [];
     this.inbox = [];
     const page = new PageDouble({
@@ -72,6 +76,7 @@ class Machine {
       call: (message) => new Promise((resolve, reject) => this.calls.push({ message, resolve, reject })),
     });
     this.page = page;
+    if (this.run.traced) page.trace = (line) => this.run.log?.(`   ${this.name}'s page: ${line}`);
     page.start().catch((error) => page.errors.push(`start failed ${error?.message ?? error}`));
   }
 
@@ -95,6 +100,11 @@ class Machine {
   async answerCall() {
     const call = this.calls.shift();
     const reply = await this.ask(call.message);
+    const { command, args } = call.message;
+    if (this.run.traced && command !== 'set_open_tasks') {
+      const answer = reply.error ?? (command === 'list_notes' ? `${JSON.parse(reply.answer).length} cards` : reply.answer);
+      this.run.log?.(`   ${this.name}: ${command} ${args.id?.slice(0, 8) ?? ''} ${args.list ?? ''} ${args.content === undefined ? '' : JSON.stringify(args.content)} → ${answer}`);
+    }
     if ('error' in reply) call.reject(new Error(JSON.stringify(reply.error)));
     else call.resolve(reply.answer);
     await letRun();
@@ -174,7 +184,10 @@ class Run {
           this.log?.(`   ${machine.name}: ${path.slice(machine.notes.length + 1)} ${text === null ? 'gone' : JSON.stringify(text)}`);
         }
       }
-      if (changed.length && machine.running) await machine.ask({ changed });
+      if (changed.length && machine.running) {
+        await machine.ask({ changed });
+        machine.watchDue ??= WATCH_GATHERS_MS;
+      }
     }
     if (wrote) this.waitForLaterStamps();
   }
@@ -192,10 +205,18 @@ class Run {
     while (statSync(probe, { bigint: true }).mtimeNs === before);
   }
 
+  // Time passes for the pages' timers and the hosts' watch, in slices so
+  // that the two keep step. A host's only timer is its watch's look after a
+  // report, so a host is told of the time only while one is due.
   async passTime(ms) {
     for (let left = ms; left > 0; left -= 50) {
       const slice = Math.min(50, left);
-      for (const machine of this.machines) if (machine.running) await machine.ask({ advance: slice });
+      for (const machine of this.machines) {
+        if (!machine.running || machine.watchDue === null) continue;
+        await machine.ask({ advance: slice });
+        machine.watchDue -= slice;
+        if (machine.watchDue <= 0) machine.watchDue = null;
+      }
       await this.clock.advance(slice, letRun);
     }
   }

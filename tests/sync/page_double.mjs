@@ -178,8 +178,10 @@ export class PageDouble {
 
   apply({ lists, gone }) {
     for (const card of gone) this.drop(card);
+    if (gone.length) this.trace?.(`gone ${gone.map((card) => card.id.slice(0, 8)).join(' ')}`);
     for (const list of this.layer.LISTS) {
       for (const { action, card, stored, outside } of lists[list]) {
+        if (action !== 'keep' || typeof outside === 'string') this.trace?.(`${action} ${(card ?? stored).id.slice(0, 8)} ${JSON.stringify(outside ?? stored?.content ?? '')}`);
         if (action !== 'keep') this.buildInPlace(stored, card);
         else if (typeof outside === 'string') this.keepBoth(card, outside);
       }

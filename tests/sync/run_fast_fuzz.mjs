@@ -1,8 +1,8 @@
 // Runs the fast sync fuzzer over many seeds and reports how many schedules
 // ran, how many words they checked and lost, and each failing seed with the
-// line that replays it (shrunk to the fewest steps that still fail).
+// line that replays it (with --shrink, cut to the fewest steps that still fail).
 //
-//   node tests/sync/run_fast_fuzz.mjs [--from N] [--count N] [--steps N]
+//   node tests/sync/run_fast_fuzz.mjs [--from N] [--count N] [--steps N] [--shrink]
 //   node tests/sync/run_fast_fuzz.mjs --seed N [--steps N] [--log] [--trace WORD]
 import { parseArgs } from 'node:util';
 import { replayLine, runSchedule, shrink } from './fast_fuzz.mjs';
@@ -15,6 +15,7 @@ const { values } = parseArgs({
     steps: { type: 'string', default: '120' },
     log: { type: 'boolean', default: false },
     trace: { type: 'string' },
+    shrink: { type: 'boolean', default: false },
   },
 });
 const steps = Number(values.steps);
@@ -31,7 +32,7 @@ for (const seed of seeds) {
   totals.lost += result.words.lost;
   if (result.faults.length) {
     totals.failed++;
-    const shortest = seeds.length > 1 ? await shrink(seed, steps) : steps;
+    const shortest = values.shrink ? await shrink(seed, steps) : steps;
     console.log(`seed ${seed}: ${result.faults.length} faults, first: ${result.faults[0]}`);
     if (values.log) for (const fault of result.faults) console.log(`  ${fault}`);
     console.log(`  replay: ${replayLine(seed, shortest)}`);

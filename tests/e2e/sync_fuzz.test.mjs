@@ -1,0 +1,36 @@
+// The sync fuzzer on two real machines (sync_fuzz.mjs): a handful of seeds,
+// and the seeds that once found a fault, each with what it found.
+//   DRIFTPOCKET_SYNC_FUZZ_REAL_SEEDS: how many fresh seeds (default 3)
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { startMachines } from './machines.mjs';
+import { realReplayLine, runRealSchedule } from './sync_fuzz.mjs';
+
+const FOUND = [];
+
+const STEPS = 20;
+const fresh = Number(process.env.DRIFTPOCKET_SYNC_FUZZ_REAL_SEEDS ?? 3);
+const rows = [
+  ...FOUND,
+  ...Array.from({ length: fresh }, (_, i) => ({ seed: 1001 + i, steps: STEPS, found: null })),
+];
+
+describe('sync fuzzer on two machines with Syncthing', () => {
+  let pair;
+
+  before(async () => {
+    pair = await startMachines();
+  });
+
+  after(async () => {
+    await pair?.stop();
+  });
+
+  for (const { seed, steps, found } of rows) {
+    test(`seed ${seed}, ${steps} steps${found ? `: once ${found}` : ''}`, async () => {
+      const lines = [];
+      const result = await runRealSchedule(pair, seed, steps, { log: (line) => lines.push(line) });
+      assert.deepEqual(result.faults, [], `${lines.join('\n')}\n${result.faults.join('\n')}\nreplay: ${realReplayLine(seed, steps)}`);
+    });
+  }
+});

@@ -18,7 +18,8 @@ import { join } from 'node:path';
 import { LISTS, cardFiles, settle } from './machines.mjs';
 import { WordLedger, faultsAtEnd, wordCounts } from '../sync/ledger.mjs';
 import { randomSource } from '../sync/random.mjs';
-import { wordMaker, wordsIn } from '../sync/words.mjs';
+import { runSteps } from '../sync/schedule.mjs';
+import { wordMaker } from '../sync/words.mjs';
 
 export const STEP_WEIGHTS = {
   type: 30, newCard: 5, move: 4, deleteEmpty: 3, leave: 6, wait: 10,
@@ -172,12 +173,12 @@ class RealRun {
     this.ledger.written(word, this.machines.indexOf(machine), 'another program');
     const style = this.random.pick(['in place', 'temporary file', 'delete and create']);
     if (style === 'in place') {
-      this.overwrite(file, text);
+      this.ledger.writingOver(file, text);
       writeFileSync(file, text);
     } else if (style === 'temporary file') {
       const temporary = join(machine.notes, path.replace(/([^/]+)$/, '.$1.outside~'));
       writeFileSync(temporary, text);
-      this.overwrite(file, text);
+      this.ledger.writingOver(file, text);
       renameSync(temporary, file);
     } else {
       try {
@@ -186,23 +187,10 @@ class RealRun {
         // Gone already.
       }
       await pause(this.random.pick([20, 200, 1500]));
-      this.overwrite(file, text);
+      this.ledger.writingOver(file, text);
       writeFileSync(file, text);
     }
     return `another program writes ${word} into ${path} (${style})`;
-  }
-
-  // Words in the file that the other program's text (read a moment ago)
-  // leaves out are that program's to lose, not this program's.
-  overwrite(file, text) {
-    let now = '';
-    try {
-      now = readFileSync(file, 'utf8');
-    } catch {
-      return;
-    }
-    const kept = wordsIn(text);
-    this.ledger.overwritten([...wordsIn(now)].filter((word) => !kept.has(word)));
   }
 
   // Follows every file that holds `word` on either machine, every 30 ms,
@@ -228,14 +216,8 @@ class RealRun {
     return () => clearInterval(timer);
   }
 
-  async schedule(steps) {
-    for (let n = 0; n < steps; n++) {
-      const machine = this.random.pick(this.machines);
-      const kind = this.random.weighted(STEP_WEIGHTS);
-      const line = await this.step(kind, machine);
-      if (line) this.log?.(`${n}: ${machine.name}: ${line}`);
-      await this.readFolders();
-    }
+  schedule(steps) {
+    return runSteps(this, steps, STEP_WEIGHTS, () => this.readFolders());
   }
 
   async end() {

@@ -22,7 +22,8 @@ import { PageDouble, VirtualClock } from './page_double.mjs';
 import { SyncTool } from './sync_tool.mjs';
 import { WordLedger, faultsAtEnd, isCardFile, wordCounts } from './ledger.mjs';
 import { randomSource } from './random.mjs';
-import { wordMaker, wordsIn } from './words.mjs';
+import { runSteps } from './schedule.mjs';
+import { wordMaker } from './words.mjs';
 
 const LISTS = ['today', 'someday'];
 const NAMES = ['laptop', 'desktop'];
@@ -356,14 +357,14 @@ class Run {
       const temporary = join(machine.notes, path.replace(/([^/]+)$/, '.$1.outside~'));
       writeFileSync(temporary, text);
       this.outsideWork.push({ machine, path, finish: () => {
-        this.overwrite(file, text);
+        this.ledger.writingOver(file, text);
         renameSync(temporary, file);
         return `another program renames its copy over ${path}`;
       } });
     } else {
       unlinkSync(file);
       this.outsideWork.push({ machine, path, finish: () => {
-        this.overwrite(file, text);
+        this.ledger.writingOver(file, text);
         writeFileSync(file, text);
         return `another program makes ${path} anew`;
       } });
@@ -371,28 +372,8 @@ class Run {
     return `another program writes ${word} into ${path} (${style})`;
   }
 
-  // Another program that read a file a while ago writes its text over
-  // whatever the file holds by now: words written there since are the
-  // other program's to lose, not this program's.
-  overwrite(file, text) {
-    let now = '';
-    try {
-      now = readFileSync(file, 'utf8');
-    } catch {
-      return;
-    }
-    const kept = wordsIn(text);
-    this.ledger.overwritten([...wordsIn(now)].filter((word) => !kept.has(word)));
-  }
-
-  async schedule(steps) {
-    for (let n = 0; n < steps; n++) {
-      const machine = this.random.pick(this.machines);
-      const kind = this.random.weighted(STEP_WEIGHTS);
-      const line = await this.step(kind, machine);
-      if (line) this.log?.(`${n}: ${machine.name}: ${line}`);
-      await this.afterStep();
-    }
+  schedule(steps) {
+    return runSteps(this, steps, STEP_WEIGHTS, () => this.afterStep());
   }
 
   // Everything comes to rest: other programs finish, the link is back,

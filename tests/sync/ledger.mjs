@@ -1,5 +1,6 @@
 // What a fuzzed schedule put into two synced notes folders, word by word,
 // and what must hold once both machines have settled.
+import { readFileSync } from 'node:fs';
 import { wordsIn } from './words.mjs';
 
 const CARD_FILE = /^(today|someday)\/[A-Za-z0-9-]{1,64}\.md$/;
@@ -34,12 +35,20 @@ export class WordLedger {
     for (const entry of this.words.values()) if (entry.side === side && !entry.saved) entry.dropped = true;
   }
 
-  // Another program wrote over these words with a text it had read before
-  // they came: they are that program's doing, like words a user deletes.
-  overwritten(words) {
-    for (const word of words) {
+  // Another program writes `text`, which it read a while ago, over `file`:
+  // words the file holds by now that the text leaves out are that
+  // program's doing, like words a user deletes.
+  writingOver(file, text) {
+    let now;
+    try {
+      now = readFileSync(file, 'utf8');
+    } catch {
+      return;
+    }
+    const kept = wordsIn(text);
+    for (const word of wordsIn(now)) {
       const entry = this.words.get(word);
-      if (entry) entry.dropped = true;
+      if (entry && !kept.has(word)) entry.dropped = true;
     }
   }
 

@@ -73,7 +73,17 @@ function machine(name, desktop) {
     // cards in sight have their editors.
     async start() {
       this.app = await startOnBoard(desktop);
+      await this.app.driver.executeScript(`window.__pageErrors = [];
+        const note = (kind) => (...parts) => window.__pageErrors.push(kind + ': ' + parts.map((part) => part?.stack ?? String(part)).join(' '));
+        const logError = console.error.bind(console);
+        console.error = (...parts) => { note('console.error')(...parts); logError(...parts); };
+        addEventListener('error', (event) => note('error')(event.error ?? event.message));
+        addEventListener('unhandledrejection', (event) => note('unhandled rejection')(event.reason));`);
       await pointerOverPanel(desktop);
+    },
+    // What the page logged as errors since the program started.
+    pageErrors() {
+      return this.driver.executeScript('return window.__pageErrors ?? []');
     },
     async stop() {
       await this.app?.stop();

@@ -239,6 +239,7 @@ class RealRun {
         this.faults.push(`the ${machine.name}'s page does not answer: ${error.message}`);
         return [];
       });
+      for (const error of await machine.pageErrors().catch(() => [])) this.faults.push(`the ${machine.name}'s page: ${error}`);
       machines.push({
         name: machine.name,
         files: files[index],

@@ -38,14 +38,16 @@ export const typeInTitle = (driver, id, text) =>
 export const leaveCards = (driver) => driver.executeScript('document.activeElement?.blur()');
 
 // Puts the caret at the end of a card's title ('title') or body ('body'),
-// the card shown and in sight, so that real keys typed next land there.
-// Answers where the caret went: a body without an editor yet leaves it in
-// the title.
+// the card shown (its list's tab chosen, as the user would) and in sight,
+// so that real keys typed next land there. Answers where the caret went: a
+// body without an editor yet leaves it in the title.
 export const caretAtEnd = (driver, id, where) =>
   driver.executeScript(
     `const [id, where] = arguments;
      const card = document.querySelector('article[data-id="' + id + '"]');
      if (!card) return null;
+     const list = card.closest('.list');
+     if (list.hidden) document.querySelector('.tab[data-list="' + list.dataset.list + '"]').click();
      card.scrollIntoView({ block: 'center' });
      const editor = where === 'body' && card.querySelector('.note-body .ProseMirror');
      const target = editor || card.querySelector('.card-title');

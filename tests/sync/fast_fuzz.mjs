@@ -267,6 +267,8 @@ class Run {
         if (!empty.length) return null;
         const card = random.pick(empty);
         page.deleteEmpty(card, this.clock);
+        // Its zero-delay timeout comes before the user's next key.
+        await this.clock.advance(0, letRun);
         return `deletes empty ${card.id.slice(0, 8)}`;
       }
       case 'leave':

@@ -1,5 +1,6 @@
 // The board of a running program as a test reads and works it through
 // WebDriver: the cards it shows, and the caret put where a user would type.
+import { waitFor } from './desktop.mjs';
 
 // The cards the board shows: id, list, title and body text, the words of
 // both (`text`: the title and each text of the body, apart), and the
@@ -41,14 +42,23 @@ export const leaveCards = (driver) => driver.executeScript('document.activeEleme
 // the card shown (its list's tab chosen, as the user would) and in sight,
 // so that real keys typed next land there. Answers where the caret went: a
 // body without an editor yet leaves it in the title.
-export const caretAtEnd = (driver, id, where) =>
-  driver.executeScript(
-    `const [id, where] = arguments;
-     const card = document.querySelector('article[data-id="' + id + '"]');
-     if (!card) return null;
+export async function caretAtEnd(driver, id, where) {
+  const shown = () => driver.executeScript(
+    `const card = document.querySelector('article[data-id="' + arguments[0] + '"]');
+     if (!card) return 'gone';
      const list = card.closest('.list');
      if (list.hidden) document.querySelector('.tab[data-list="' + list.dataset.list + '"]').click();
      card.scrollIntoView({ block: 'center' });
+     // A card is drawn once it comes near the view; until then its title
+     // and body are not laid out and take no caret.
+     return !card.classList.contains('undrawn') && 'drawn';`,
+    id,
+  );
+  if ((await waitFor(shown, { message: `${id} drawn` })) === 'gone') return null;
+  return driver.executeScript(
+    `const [id, where] = arguments;
+     const card = document.querySelector('article[data-id="' + id + '"]');
+     if (!card) return null;
      const editor = where === 'body' && card.querySelector('.note-body .ProseMirror');
      const target = editor || card.querySelector('.card-title');
      target.focus();
@@ -58,3 +68,4 @@ export const caretAtEnd = (driver, id, where) =>
     id,
     where,
   );
+}

@@ -189,19 +189,25 @@ function machine(name, desktop) {
   };
 }
 
-// Whether the machine's board shows what its folder holds: a card for each
-// card file, in its list, with the file's words, and no other card. A
-// conflict copy not yet taken in as a card of its own counts as not shown.
-export async function boardShowsFolder(one) {
+// How the machine's board differs from what its folder holds: it should show
+// a card for each card file, in its list, with the file's words, and no
+// other card. A conflict copy not yet taken in as a card of its own counts
+// as not shown.
+export async function boardDifferences(one) {
   const files = await one.files();
   const cards = new Map((await one.board()).map((card) => [card.id, card]));
-  const names = Object.keys(files);
-  if (names.length !== cards.size) return false;
-  return names.every((path) => {
+  const differences = [];
+  for (const [path, text] of Object.entries(files)) {
     const [list, name] = path.split('/');
-    const card = cards.get(name.slice(0, -'.md'.length));
-    return card?.list === list && sameSet(wordsIn(card.text), wordsIn(shownPart(files[path])));
-  });
+    const id = name.slice(0, -'.md'.length);
+    const card = cards.get(id);
+    cards.delete(id);
+    if (!card) differences.push(`${path} not shown`);
+    else if (card.list !== list) differences.push(`${path} shown in ${card.list}`);
+    else if (!sameSet(wordsIn(card.text), wordsIn(shownPart(text)))) differences.push(`${path} shown as ${JSON.stringify(card.text)}, not ${JSON.stringify(text)}`);
+  }
+  for (const card of cards.values()) differences.push(`${card.list}/${card.id} shown with no file`);
+  return differences;
 }
 
 // Waits until the engines are idle and in sync, and each running program
@@ -215,7 +221,12 @@ export async function settle({ machines, sync }, { timeout = 180000 } = {}) {
     const left = () => Math.max(1000, deadline - Date.now());
     await sync.waitInSync({ timeout: left() });
     for (const one of machines) {
-      if (one.running) await waitFor(() => boardShowsFolder(one), { timeout: left(), message: `the ${one.name}'s board showing its folder` });
+      if (!one.running) continue;
+      let differences = [];
+      await waitFor(async () => (differences = await boardDifferences(one)).length === 0, { timeout: left(), message: 'the board' })
+        .catch(() => {
+          throw new Error(`the ${one.name}'s board does not show its folder: ${differences.join('; ')}`);
+        });
     }
     const files = await Promise.all(machines.map((one) => one.files()));
     const now = JSON.stringify(files);

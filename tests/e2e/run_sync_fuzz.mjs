@@ -26,6 +26,14 @@ const seeds = values.seed !== undefined
 const totals = { schedules: 0, failed: 0, checked: 0, lost: 0, keysLost: 0 };
 const started = Date.now();
 let pair = null;
+// Stopped by hand: the desktops, daemons and programs go with the runner.
+for (const signal of ['SIGINT', 'SIGTERM']) {
+  process.once(signal, async () => {
+    console.log(`stopped by ${signal} after ${totals.schedules} schedules`);
+    await pair?.stop();
+    process.exit(130);
+  });
+}
 try {
   for (const seed of seeds) {
     pair ??= await startMachines();

@@ -21,6 +21,24 @@ export const board = (driver) =>
     };
   })`);
 
+// Brings every card near the view once, list by list, as the user scrolling
+// through both lists would, so that each is drawn: until then a card shows
+// its title only, and its body's words are nowhere on the page.
+export async function drawEveryCard(driver) {
+  for (;;) {
+    const id = await driver.executeScript(`const card = document.querySelector('#cards article.card.undrawn');
+      if (!card) return null;
+      const list = card.closest('.list');
+      if (list.hidden) document.querySelector('.tab[data-list="' + list.dataset.list + '"]').click();
+      card.scrollIntoView({ block: 'center' });
+      return card.dataset.id;`);
+    if (!id) return;
+    await waitFor(() => driver.executeScript(
+      `const card = document.querySelector('article[data-id="' + arguments[0] + '"]');
+       return !card || !card.classList.contains('undrawn');`, id), { message: `${id} drawn` });
+  }
+}
+
 export const cardOnBoard = async (driver, id) => (await board(driver)).find((card) => card.id === id);
 
 // Types into a card's title the way a keyboard does, caret at the end.

@@ -7,7 +7,7 @@ import { spawn } from 'node:child_process';
 import { mkdir, readdir, readFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { alive, panelWindow, pointerOverPanel, program, startDesktop, startOnBoard, waitFor } from './desktop.mjs';
-import { board, caretAtEnd } from './board.mjs';
+import { board, caretAtEnd, drawEveryCard } from './board.mjs';
 import { startSyncthingPair } from './syncthing.mjs';
 import { shownPart, wordsIn } from '../sync/words.mjs';
 
@@ -96,7 +96,10 @@ function machine(name, desktop) {
       await waitFor(() => !alive(pid), { message: `${name}'s program gone` });
       await this.stop();
     },
-    board() {
+    // The cards of the board, every one drawn first unless `drawn` is false
+    // (then a card not drawn yet shows only its title's words).
+    async board({ drawn = true } = {}) {
+      if (drawn) await drawEveryCard(this.app.driver);
       return board(this.app.driver);
     },
     files() {

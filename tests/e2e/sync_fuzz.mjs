@@ -61,8 +61,10 @@ class RealRun {
     this.keysLost = 0;
   }
 
-  async cardsOn(machine) {
-    return (await machine.board()).sort(byText);
+  // The cards of a machine's board, in an order that does not depend on
+  // their random ids; `drawn` as machine.board takes it.
+  async cardsOn(machine, drawn = false) {
+    return (await machine.board({ drawn })).sort(byText);
   }
 
   // What reached the files so far counts as saved.
@@ -106,7 +108,7 @@ class RealRun {
         return `moves ${card.id.slice(0, 8)} to ${list}${moved ? '' : ': it did not move'}`;
       }
       case 'deleteEmpty': {
-        const empty = running ? (await this.cardsOn(machine)).filter((card) => !card.text.trim()) : [];
+        const empty = running ? (await this.cardsOn(machine, true)).filter((card) => !card.text.trim()) : [];
         if (!empty.length) return null;
         const card = random.pick(empty);
         const deleted = await machine.deleteEmptyCard(card.id);

@@ -61,29 +61,27 @@ export const leaveCards = (driver) => driver.executeScript('document.activeEleme
 // so that real keys typed next land there. Answers where the caret went: a
 // body without an editor yet leaves it in the title.
 export async function caretAtEnd(driver, id, where) {
-  const shown = () => driver.executeScript(
-    `const card = document.querySelector('article[data-id="' + arguments[0] + '"]');
+  const placed = await waitFor(() => driver.executeScript(
+    `const [id, where] = arguments;
+     const card = document.querySelector('article[data-id="' + id + '"]');
      if (!card) return 'gone';
      const list = card.closest('.list');
      if (list.hidden) document.querySelector('.tab[data-list="' + list.dataset.list + '"]').click();
      card.scrollIntoView({ block: 'center' });
      // A card is drawn once it comes near the view; until then its title
      // and body are not laid out and take no caret.
-     return !card.classList.contains('undrawn') && 'drawn';`,
-    id,
-  );
-  if ((await waitFor(shown, { message: `${id} drawn` })) === 'gone') return null;
-  return driver.executeScript(
-    `const [id, where] = arguments;
-     const card = document.querySelector('article[data-id="' + id + '"]');
-     if (!card) return null;
+     if (card.classList.contains('undrawn')) return false;
      const editor = where === 'body' && card.querySelector('.note-body .ProseMirror');
      const target = editor || card.querySelector('.card-title');
      target.focus();
-     getSelection().selectAllChildren(target);
-     getSelection().collapseToEnd();
+     const range = document.createRange();
+     range.selectNodeContents(target);
+     range.collapse(false);
+     getSelection().removeAllRanges();
+     getSelection().addRange(range);
      return editor ? 'body' : 'title';`,
     id,
     where,
-  );
+  ), { message: `the caret in ${id}` });
+  return placed === 'gone' ? null : placed;
 }

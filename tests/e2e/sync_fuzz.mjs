@@ -19,6 +19,7 @@ import { LISTS, cardFiles, settle } from './machines.mjs';
 import { WordLedger, faultsAtEnd, wordCounts } from '../sync/ledger.mjs';
 import { randomSource } from '../sync/random.mjs';
 import { runSteps } from '../sync/schedule.mjs';
+import { inSteadyOrder } from '../sync/steady_order.mjs';
 import { wordMaker } from '../sync/words.mjs';
 
 export const STEP_WEIGHTS = {
@@ -27,8 +28,6 @@ export const STEP_WEIGHTS = {
 };
 
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-const byText = (a, b) => (a.text < b.text ? -1 : a.text > b.text ? 1 : a.id < b.id ? -1 : a.id > b.id ? 1 : 0);
 
 // Empties both notes folders (through the sync, so that the engines agree)
 // and the programs' own files beside them, with the programs stopped.
@@ -61,10 +60,10 @@ class RealRun {
     this.keysLost = 0;
   }
 
-  // The cards of a machine's board, in an order that does not depend on
-  // their random ids; `drawn` as machine.board takes it.
+  // The cards of a machine's board in an order that a seed picks the same
+  // from; `drawn` as machine.board takes it.
   async cardsOn(machine, drawn = false) {
-    return (await machine.board({ drawn })).sort(byText);
+    return inSteadyOrder(await machine.board({ drawn }), (card) => `${card.list}\n${card.text}`);
   }
 
   // What reached the files so far counts as saved.
@@ -161,7 +160,7 @@ class RealRun {
   // or by deleting the file and making it anew a moment later.
   async outsideWrite(machine) {
     const files = await cardFiles(machine.notes);
-    const paths = Object.keys(files).sort((a, b) => (files[a] < files[b] ? -1 : files[a] > files[b] ? 1 : 0));
+    const paths = inSteadyOrder(Object.keys(files), (path) => files[path]);
     if (!paths.length) return null;
     const path = this.random.pick(paths);
     const file = join(machine.notes, path);

@@ -23,6 +23,7 @@ import { SyncTool } from './sync_tool.mjs';
 import { WordLedger, faultsAtEnd, isCardFile, wordCounts } from './ledger.mjs';
 import { randomSource } from './random.mjs';
 import { runSteps } from './schedule.mjs';
+import { inSteadyOrder } from './steady_order.mjs';
 import { wordMaker } from './words.mjs';
 
 const LISTS = ['today', 'someday'];
@@ -34,7 +35,6 @@ const WATCH_GATHERS_MS = 150;
 
 const letRun = () => new Promise((resolve) => setImmediate(resolve));
 
-const byText = (textA, textB, tieA, tieB) => (textA < textB ? -1 : textA > textB ? 1 : tieA < tieB ? -1 : tieA > tieB ? 1 : 0);
 
 // A file system in memory when there is one: the host flushes every write.
 const scratch = () => mkdtempSync(join(existsSync('/dev/shm') ? '/dev/shm' : tmpdir(), 'driftpocket-sync-fuzz-'));
@@ -74,7 +74,9 @@ class Machine {
     const page = new PageDouble({
       clock: this.run.clock,
       random: this.run.random,
-      call: (message) => new Promise((resolve, reject) => this.calls.push({ message, resolve, reject })),
+      // The page's bridge sends a call as its JSON text (or, before, as a value).
+      call: (message) => new Promise((resolve, reject) =>
+        this.calls.push({ message: typeof message === 'string' ? JSON.parse(message) : message, resolve, reject })),
     });
     this.page = page;
     if (this.run.traced) page.trace = (line) => this.run.log?.(`   ${this.name}'s page: ${line}`);
@@ -222,17 +224,15 @@ class Run {
     }
   }
 
-  // The card files, in an order that does not depend on the folder's
-  // listing or on the ids the host makes at random, so that a seed always
-  // picks the same: by their text.
+  // The card files, in an order that a seed always picks the same from.
   cardFilesOf(machine) {
     const files = machine.files();
-    return Object.keys(files).filter((path) => path.includes('/')).sort((a, b) => byText(files[a], files[b], a, b));
+    return inSteadyOrder(Object.keys(files).filter((path) => path.includes('/')), (path) => files[path]);
   }
 
   cardsOf(page) {
     if (!page?.ready) return [];
-    return page.cards().sort((a, b) => byText(page.text(a), page.text(b), a.list, b.list));
+    return inSteadyOrder(page.cards(), (card) => `${card.list}\n${page.text(card)}`);
   }
 
   // One step of the kind; answers a line for the log, or null when the

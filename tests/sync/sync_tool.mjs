@@ -21,6 +21,7 @@
 // and Syncthing's own delays (the fuzzer decides when scans and pulls happen).
 import { readdirSync, readFileSync, renameSync, statSync, unlinkSync, utimesSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
+import { inSteadyOrder } from './steady_order.mjs';
 
 const FOLDERS = ['', 'today', 'someday'];
 // Seven characters of each device's id, as conflict copies name them.
@@ -127,16 +128,14 @@ export class SyncTool {
     return theirs.by > mine.by;
   }
 
-  // The paths this side would pull now, in the order of their texts (and
-  // not of the folder's listing), so that a seeded fuzzer picks the same.
+  // The paths this side would pull now, in an order that a seeded fuzzer
+  // picks the same from.
   pending(side) {
     if (!this.linkUp) return [];
     const mine = this.index[side];
-    return [...this.index[1 - side]]
-      .filter(([path, theirs]) => this.wins(theirs, mine.get(path)) &&
-        relation(theirs.version, mine.get(path)?.version ?? [0, 0]) !== 'same')
-      .sort(([pathA, a], [pathB, b]) => (a.content < b.content ? -1 : a.content > b.content ? 1 : pathA < pathB ? -1 : 1))
-      .map(([path]) => path);
+    const pending = [...this.index[1 - side]].filter(([path, theirs]) => this.wins(theirs, mine.get(path)) &&
+      relation(theirs.version, mine.get(path)?.version ?? [0, 0]) !== 'same');
+    return inSteadyOrder(pending, ([path, theirs]) => `${path.replace(/[^/]*$/, '')}\n${theirs.content}`).map(([path]) => path);
   }
 
   // Pulls one path into this side's folder; answers the paths it wrote or

@@ -151,7 +151,11 @@ const std::array<Command, 26> kHostCommands = {{
      [](App& app, const Args& args) -> Result<Json> {
        auto id = args.string("id");
        if (!id) return id.failure();
-       return answer(app.state->seen_cards.with([&](notes::SeenVersions& seen) { return notes::delete_note(seen, *id); }));
+       auto deleted =
+           app.state->seen_cards.with([&](notes::SeenVersions& seen) { return notes::delete_note(seen, *id); });
+       if (!deleted) return deleted.failure();
+       if (deleted->kept) announce_notes_changed(app);
+       return Json(nullptr);
      }},
     {"move_note",
      [](App& app, const Args& args) -> Result<Json> {

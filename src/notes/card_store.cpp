@@ -124,16 +124,16 @@ std::string other_version_id(std::string_view id, std::string_view bytes) {
 
 // Keeps a version of card `id` that was put aside (under a temporary name in
 // the folder) as a card of its own, marked as another version of that card,
-// unless it holds the text `unless` (then nothing would be lost). The
+// unless it holds the text `unless`, when given (then nothing would be lost). The
 // temporary file goes either way; when no card can be written, it becomes
 // an unmarked card as it is. So does an empty one: most likely a program
 // writing the file in place had emptied it and is about to write its text,
 // which then lands in that card. Answers the card kept, or nothing.
 Result<std::optional<KeptCard>> keep_other_version(const fs::path& folder, std::string_view id, const Replaced& aside,
-                                                   std::string_view unless) {
+                                                   std::optional<std::string_view> unless) {
   const fs::path path = folder / aside.name;
   auto file = read_file(path);
-  if (file && file->bytes == unless) {
+  if (file && unless && file->bytes == *unless) {
     ::unlink(path.c_str());
     return std::optional<KeptCard>();
   }
@@ -157,11 +157,18 @@ Result<std::optional<KeptCard>> keep_other_version(const fs::path& folder, std::
 // Adopts a sync tool's conflict copy of card `of` as a card of its own,
 // marked as another version of that card, under an id that its file name
 // gives, so that every machine makes the same card of it; a copy whose card
-// is there already only goes. A copy that cannot be read as text stays.
+// is there already, or that holds the very text of card `of` (a program wrote
+// its text back over the other version), only goes. A copy that cannot be
+// read as text stays.
 Result<std::optional<KeptCard>> adopt_conflict_copy(const fs::path& folder, const std::string& name, std::string_view of) {
   const fs::path path = folder / name;
   auto file = read_file(path);
   if (!file || !is_utf8(file->bytes)) return std::optional<KeptCard>();
+  if (auto card = read_file(folder / card_file_name(of)); card && card->bytes == file->bytes) {
+    ::unlink(path.c_str());
+    if (auto synced = sync_folder(folder); !synced) return synced.failure();
+    return std::optional<KeptCard>();
+  }
   std::string text = with_conflict_mark(file->bytes, {std::string(of), file->modified_ms});
   auto kept = keep_as_card(folder, std::move(text), file->version.modified_ns,
                            {named_card_id(name), named_card_id(name + '\n' + file->bytes)});
@@ -545,20 +552,42 @@ Result<Saved> save_note(SeenVersions& seen, const std::string& id, const std::st
   return Saved{.updated = modified_ms(written->version), .kept_other_version = !kept.empty()};
 }
 
-Result<void> delete_note(SeenVersions& seen, const std::string& id) {
-  if (auto checked = check_card_id(id); !checked) return checked;
+Result<Deleted> delete_note(SeenVersions& seen, const std::string& id) {
+  if (auto checked = check_card_id(id); !checked) return checked.failure();
   auto found = find_card(id);
   if (!found) return found.failure();
+  Deleted deleted;
   if (*found) {
     auto trash = trash_folder();
     if (!trash) return trash.failure();
-    if (std::rename((*found)->path.c_str(), (*trash / card_file_name(id)).c_str()) != 0) return fail_errno();
-    if (auto synced = sync_folders((*found)->path.parent_path(), *trash); !synced) return synced;
-    seen.forget((*found)->path);
+    const fs::path& path = (*found)->path;
+    const fs::path folder = path.parent_path();
+    const auto last_seen = seen.of(path);
+    // Once aside, what the file holds is ours alone to look at: a version
+    // another program wrote since the page last had the card is kept as a
+    // card of its own rather than trashed with the card.
+    auto aside = move_aside(path);
+    if (!aside) return aside.failure();
+    if (*aside) {
+      seen.forget(path);
+      const fs::path aside_path = folder / (*aside)->name;
+      if (last_seen && *last_seen != (*aside)->version) {
+        auto kept = keep_other_version(folder, id, **aside, std::nullopt);
+        if (!kept) return kept.failure();
+        if (*kept) deleted.kept.emplace(std::string((*found)->list), std::move((*kept)->id));
+      } else if (std::rename(aside_path.c_str(), (*trash / card_file_name(id)).c_str()) != 0) {
+        const int error = errno;
+        (void)os::rename_unless_exists(aside_path, path);
+        return fail_errno(error);
+      }
+      if (auto synced = sync_folders(folder, *trash); !synced) return synced.failure();
+    }
   }
   Order order = load_order();
   order.remove_everywhere(id);
-  return save_order(order);
+  if (deleted.kept) order.put_first(deleted.kept->first, deleted.kept->second);
+  if (auto stored = save_order(order); !stored) return stored.failure();
+  return deleted;
 }
 
 Result<void> move_note(SeenVersions& seen, const std::string& id, const std::string& list) {

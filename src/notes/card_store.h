@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/result.h"
@@ -58,7 +59,13 @@ Result<std::vector<StoredCard>> list_notes(SeenVersions& seen,
 // `hooks` are for tests only.
 Result<Saved> save_note(SeenVersions& seen, const std::string& id, const std::string& list,
                         const std::string& content, Flush flush = Flush::to_disk, const ReplaceHooks& hooks = {});
-Result<void> delete_note(SeenVersions& seen, const std::string& id);
+// What a deletion did: the card's file went to the trash, unless another
+// program had changed it since the page last received it; then that version
+// stays as a card of its own (`kept`: its list and id).
+struct Deleted {
+  std::optional<std::pair<std::string, std::string>> kept;
+};
+Result<Deleted> delete_note(SeenVersions& seen, const std::string& id);
 Result<void> move_note(SeenVersions& seen, const std::string& id, const std::string& list);
 
 }  // namespace dp::notes

@@ -387,6 +387,33 @@ TEST_F(CardStore, DeleteMovesTheFileToTheTrashAndAlwaysWritesTheOrder) {
   EXPECT_EQ(read("trash/n.md"), "text");
 }
 
+// What the page deletes is the card it had: another program's version
+// written since the listing is kept as a card, marked as another version.
+TEST_F(CardStore, DeleteKeepsAVersionWrittenSinceThePageHadTheCard) {
+  put("notes/today/n.md", "#", 1000);
+  put("order.json", R"({"today":["a","n"],"someday":[]})");
+  listed();
+  put("notes/today/n.md", "#\n\ntheirs", 2000);
+  auto deleted = delete_note(seen, "n");
+  ASSERT_TRUE(deleted) << deleted.error();
+  ASSERT_TRUE(deleted->kept);
+  const auto& [list, kept] = *deleted->kept;
+  EXPECT_EQ(list, "today");
+  EXPECT_FALSE(has("notes/today/n.md"));
+  EXPECT_FALSE(has("trash/n.md"));
+  EXPECT_EQ(read("notes/today/" + kept + ".md"), with_conflict_mark("#\n\ntheirs", {"n", 2000}));
+  EXPECT_EQ(read("order.json"), R"({"today":[")" + kept + R"(","a"],"someday":[]})");
+  EXPECT_EQ(listed_ids(), (std::vector<std::string>{"today/" + kept}));
+
+  // The version the page had goes to the trash.
+  put("notes/someday/m.md", "# M", 3000);
+  listed();
+  deleted = delete_note(seen, "m");
+  ASSERT_TRUE(deleted) << deleted.error();
+  EXPECT_FALSE(deleted->kept);
+  EXPECT_EQ(read("trash/m.md"), "# M");
+}
+
 TEST_F(CardStore, DeleteThatCannotReachTheTrashLeavesEverything) {
   put("notes/today/n.md", "text");
   put("order.json", R"({"today":["n"],"someday":[]})");
@@ -441,6 +468,12 @@ Result<void> saved(SeenVersions& seen, const std::string& id, const std::string&
   return {};
 }
 
+Result<void> deleted(SeenVersions& seen, const std::string& id) {
+  auto result = delete_note(seen, id);
+  if (!result) return result.failure();
+  return {};
+}
+
 class BadInput : public CardStore, public ::testing::WithParamInterface<BadCall> {};
 
 TEST_P(BadInput, IsAnsweredWithItsTextAndChangesNothing) {
@@ -468,8 +501,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCall{"save_trash", [](SeenVersions& seen) { return saved(seen, "a", "trash"); }, "unknown list: trash"},
         BadCall{"save_empty_list", [](SeenVersions& seen) { return saved(seen, "a", ""); }, "unknown list: "},
         BadCall{"save_id_checked_before_list", [](SeenVersions& seen) { return saved(seen, "a/b", "trash"); }, "invalid note id: a/b"},
-        BadCall{"delete_slash", [](SeenVersions& seen) { return delete_note(seen, "today/a"); }, "invalid note id: today/a"},
-        BadCall{"delete_empty", [](SeenVersions& seen) { return delete_note(seen, ""); }, "invalid note id: "},
+        BadCall{"delete_slash", [](SeenVersions& seen) { return deleted(seen, "today/a"); }, "invalid note id: today/a"},
+        BadCall{"delete_empty", [](SeenVersions& seen) { return deleted(seen, ""); }, "invalid note id: "},
         BadCall{"move_dot_dot", [](SeenVersions& seen) { return move_note(seen, "..", "someday"); }, "invalid note id: .."},
         BadCall{"move_trash", [](SeenVersions& seen) { return move_note(seen, "a", "trash"); }, "unknown list: trash"},
         BadCall{"move_id_checked_before_list", [](SeenVersions& seen) { return move_note(seen, k65, "x"); }, "invalid note id: " + k65},

@@ -302,6 +302,18 @@ TEST_F(SaveGuard, AdoptionConvergesAndNeverDoublesAText) {
   EXPECT_EQ(listed().size(), 3u);
 }
 
+// A copy that holds its card's very text (the program wrote that text back
+// over the other version meanwhile) would stand twice: it only goes.
+TEST_F(SaveGuard, ConflictCopyOfTheCardsOwnTextOnlyGoes) {
+  const std::string copy = kId + ".sync-conflict-20241217-130605-ABCDEF7.md";
+  put("notes/today/" + kId + ".md", "# Groceries\n\nbread");
+  put("notes/today/" + copy, "# Groceries\n\nbread");
+  auto cards = listed();
+  ASSERT_EQ(cards.size(), 1u);
+  EXPECT_EQ(cards[0].id, kId);
+  EXPECT_FALSE(has("notes/today/" + copy));
+}
+
 TEST(FreshCardId, IsAUuidAndNeverRepeats) {
   std::set<std::string> ids;
   for (int i = 0; i < 1000; ++i) {

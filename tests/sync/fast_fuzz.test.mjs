@@ -12,6 +12,7 @@ const FOUND = [
   { seed: 9, steps: 120, found: 'another program changed a card whose move was under way: the board skipped that text and the move saved over it' },
   { seed: 11, steps: 120, found: 'a save removed the copy of the card in the other list, which another program had written there unseen' },
   { seed: 12, steps: 120, found: 'deleting an empty card trashed the words the other machine had typed into it meanwhile' },
+  { seed: 65, steps: 120, found: 'a listing while an empty card\'s deletion was on its way showed another program\'s text in it, which the deletion then took' },
 ];
 
 const fresh = Number(process.env.DRIFTPOCKET_SYNC_FUZZ_SEEDS ?? 60);

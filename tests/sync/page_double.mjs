@@ -15,7 +15,8 @@ const webFolder = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'web
 const LAYER = `
 export { host } from './host.js';
 export { LISTS, cardById, allCards, cardRecord, newCardId, register } from './cards/records.js';
-export { cardChanged, flushSaves, forgetCard, letGo, moveCard, saveCard } from './cards/saving.js';
+export { cardChanged, flushSaves, forgetCard, keepOutsideVersion, letGo, moveCard, onOutsideVersionReplaced, saveCard, saveCount } from './cards/saving.js';
+export { forgetConflict, markAsOtherVersion } from './cards/conflicts.js';
 export { planReconcile } from './cards/reconcile.js';
 export { serializeCard } from './card-format.js';
 `;
@@ -111,6 +112,7 @@ export class PageDouble {
     });
     vm.runInContext(cardsLayerSource(), context);
     this.layer = context.cardsLayer;
+    this.layer.onOutsideVersionReplaced((card, stored) => this.keepOutsideCopy(card, stored));
   }
 
   // ---- main.js: start-up and the host's events ------------------------------
@@ -164,8 +166,18 @@ export class PageDouble {
       try {
         do {
           this.again = false;
-          const plan = this.layer.planReconcile(await this.layer.host.listNotes(), (card) => this.busy(card));
-          if (plan.changed) this.apply(plan);
+          const listedAfter = this.layer.saveCount();
+          let stored;
+          try {
+            stored = await this.layer.host.listNotes();
+          } catch (error) {
+            // The page shows the folder's problem; the fuzzer's folders can
+            // always be read, so it counts as an error.
+            this.errors.push(`cannot read the notes folder: ${error?.message ?? error}`);
+            return;
+          }
+          const plan = this.layer.planReconcile(stored, (card) => this.busy(card));
+          if (plan.changed) this.apply(plan, listedAfter);
         } while (this.again);
       } catch (error) {
         this.errors.push(`reconcile failed ${error?.message ?? error}`);
@@ -176,14 +188,16 @@ export class PageDouble {
     return this.running;
   }
 
-  apply({ lists, gone }) {
+  apply({ lists, held, gone }, listedAfter) {
     for (const card of gone) this.drop(card);
+    for (const { card, outside } of held) this.holdOutside(card, outside, listedAfter);
     if (gone.length) this.trace?.(`gone ${gone.map((card) => card.id.slice(0, 8)).join(' ')}`);
     for (const list of this.layer.LISTS) {
       for (const { action, card, stored, outside } of lists[list]) {
-        if (action !== 'keep' || typeof outside === 'string') this.trace?.(`${action} ${(card ?? stored).id.slice(0, 8)} ${JSON.stringify(outside ?? stored?.content ?? '')}`);
-        if (action !== 'keep') this.buildInPlace(stored, card);
-        else if (typeof outside === 'string') this.keepBoth(card, outside);
+        if (action !== 'keep' || outside) this.trace?.(`${action} ${(card ?? stored).id.slice(0, 8)} ${JSON.stringify((outside ?? stored)?.content ?? '')}`);
+        if (action === 'copy') this.keepOtherVersion(list, stored, stored.id);
+        else if (action !== 'keep') this.buildInPlace(stored, card);
+        else if (outside) this.holdOutside(card, outside, listedAfter);
       }
     }
   }
@@ -198,13 +212,27 @@ export class PageDouble {
     return this.build(stored);
   }
 
-  keepBoth(card, outside) {
+  // The other program's version waits on the card for its next save.
+  holdOutside(card, stored, listedAfter) {
     const { layer } = this;
-    const copy = this.build({ id: layer.newCardId(), list: card.list, content: outside, updated: Date.now() }, { saved: false });
+    if (card.outside && card.lastSave > card.outside.listedAfter) layer.keepOutsideVersion(card);
+    card.outside = { ...stored, listedAfter };
+    card.savedText = stored.content;
+    layer.cardChanged(card);
+  }
+
+  // ... and becomes a card of its own when that save is about to replace it.
+  keepOutsideCopy(card, stored) {
+    this.keepOtherVersion(card.list, stored, card.id);
+  }
+
+  // Another program's version of card `of`, as a card of its own marked so.
+  keepOtherVersion(list, stored, of) {
+    const { layer } = this;
+    const copy = this.build({ id: layer.newCardId(), list, content: stored.content, updated: stored.updated }, { saved: false });
+    layer.markAsOtherVersion(copy, of, stored.updated);
     copy.dirty = true;
     layer.saveCard(copy);
-    card.savedText = outside;
-    layer.cardChanged(card);
   }
 
   // ---- the user ---------------------------------------------------------------
@@ -230,6 +258,8 @@ export class PageDouble {
     this.focus(card);
     if (where === 'title') card.title.textContent = card.title.textContent ? `${card.title.textContent} ${word}` : word;
     else card.pendingBody = card.pendingBody.trim() ? `${card.pendingBody} ${word}` : word;
+    // An edit settles a conflict the card was marked with.
+    this.layer.forgetConflict(card);
     this.layer.cardChanged(card);
   }
 

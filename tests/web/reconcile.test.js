@@ -13,7 +13,7 @@ const stored = (id, list, content) => ({ id, list, content, updated: 1 });
 // A host whose card list the test rewrites (window.__notes) and whose saves
 // fail while window.__refuse holds the reason (and, while window.__held is
 // a promise, answer only when it settles).
-const folderHost = handlers(`
+const FOLDER = `
   save_note: ({ id, list, content }) => {
     if (window.__refuse) throw new Error(window.__refuse);
     const notes = window.__notes ?? [];
@@ -23,7 +23,8 @@ const folderHost = handlers(`
     return window.__held ?? 1;
   },
   confirm_quit: () => window.__quitAnyway,
-`);
+`;
+const folderHost = handlers(FOLDER);
 
 // Page time moves only when the test moves it.
 async function stopTime(page) {
@@ -100,6 +101,71 @@ test('outside changes reach the board: added, removed and changed cards; focused
     assert.equal(onDisk.unsaved, '# Unsaved mine\n\nold');
     assert.equal(onDisk.focused, '# Focused\n\nold');
     assert.equal(onDisk[copy], '---\nconflict-of: focused\nconflict-at: 1970-01-01T00:00:00Z\n---\n# Focused changed\n\nnew');
+  } finally {
+    await page.closeAll();
+  }
+});
+
+test('a card the user is in, moved and changed by another program: that version stands beside it too', async () => {
+  const page = await openPage({ host: folderHost, notes: [stored('trip', 'today', '# Trip\n\nold')] });
+  try {
+    await stopTime(page);
+    await page.focus(titleOf('trip'));
+    await page.keyboard.press('End');
+    await page.keyboard.type(' mine');
+    await page.evaluate(() => {
+      window.__notes = [{ id: 'trip', list: 'someday', content: '# Trip\n\nold, and theirs', updated: 2 }];
+    });
+    await dispatch(page, 'notes-changed');
+    await page.evaluate(() => document.activeElement.blur());
+    await page.waitForFunction(() => document.querySelectorAll('#list-today article.card').length === 2);
+    await dispatch(page, 'quit-requested');
+    await waitForCall(page, 'quit');
+    const onDisk = await page.evaluate(() => window.__notes.map(({ id, list, content }) => ({ id, list, content })));
+    const copy = onDisk.find((note) => note.id !== 'trip');
+    assert.deepEqual(onDisk.sort((a, b) => a.id.localeCompare(b.id)), [
+      { id: 'trip', list: 'today', content: '# Trip mine\n\nold' },
+      { id: copy?.id, list: 'today', content: '---\nconflict-of: trip\nconflict-at: 1970-01-01T00:00:00Z\n---\n# Trip\n\nold, and theirs' },
+    ].sort((a, b) => a.id.localeCompare(b.id)));
+  } finally {
+    await page.closeAll();
+  }
+});
+
+test('a card being deleted does not come back, but another program\'s version of it stands as a card of its own', async () => {
+  // The host takes the file once the test says so.
+  const host = handlers(`${FOLDER}
+    delete_note: ({ id }) => new Promise((resolve) => {
+      window.__finishDelete = () => {
+        window.__notes = window.__notes.filter((note) => note.id !== id);
+        resolve(null);
+      };
+    }),
+  `);
+  const page = await openPage({ host, notes: [stored('empty', 'today', '#'), stored('other', 'today', '# Other')] });
+  try {
+    await page.focus(titleOf('empty'));
+    await page.keyboard.press('Backspace');
+    await waitForCall(page, 'delete_note', { id: 'empty' });
+    // Listed while the deletion is on its way: first as the page had it...
+    await dispatch(page, 'notes-changed');
+    // ...then as another program wrote it meanwhile.
+    await page.evaluate(() => {
+      window.__notes = [{ id: 'empty', list: 'today', content: '#\n\ntheirs', updated: 2 }, ...window.__notes.filter((note) => note.id !== 'empty')];
+    });
+    await dispatch(page, 'notes-changed');
+    await page.waitForFunction(() => document.querySelectorAll('#list-today article.card').length === 2);
+    assert.equal(await page.locator(card('empty')).count(), 0);
+    await page.evaluate(() => window.__finishDelete());
+    await dispatch(page, 'quit-requested');
+    await waitForCall(page, 'quit');
+    const onDisk = await page.evaluate(() => window.__notes.map(({ id, content }) => ({ id, content })));
+    const copy = onDisk.find((note) => note.id !== 'other');
+    assert.deepEqual(onDisk, [
+      { id: copy?.id, content: '---\nconflict-of: empty\nconflict-at: 1970-01-01T00:00:00Z\n---\n#\n\ntheirs' },
+      { id: 'other', content: '# Other' },
+    ]);
+    assert.notEqual(copy.id, 'empty');
   } finally {
     await page.closeAll();
   }

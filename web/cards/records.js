@@ -44,6 +44,7 @@ export function newCardId() {
 // `listedAfter`, the save count when the listing that brought it was asked
 // for) that the card's next save replaces; kept as a card of its own then.
 // `lastSave`: the save count when the card's latest save went out.
+// `moving`: the host has not yet answered the card's move to `list`.
 export function cardRecord(stored, { saved = true, kind } = {}) {
   const { meta, front, title, body } = parseCard(stored.content ?? '');
   return {
@@ -57,6 +58,7 @@ export function cardRecord(stored, { saved = true, kind } = {}) {
     savedText: saved ? (stored.content ?? '') : null,
     outside: null,
     lastSave: 0,
+    moving: false,
     dirty: false,
     dirtySince: null,
     sending: [],

@@ -113,13 +113,25 @@ export async function quitWhenSaved() {
   }
 }
 
+// The text of each card whose deletion the host has not answered yet, by id:
+// a listing meanwhile may still hold its file, with that text or with
+// another program's, which the deletion is about to take.
+const deleting = new Map();
+
+export const textBeingDeleted = (id) => deleting.get(id);
+
 // Unregisters the card and deletes its file; answers false for a card that
 // was no longer registered.
 export function forgetCard(card) {
   if (!isRegistered(card)) return false;
   keepOutsideVersion(card);
   letGo(card);
-  if (card.saved) host.deleteNote(card.id).catch((error) => console.error('delete failed', error));
+  if (card.saved) {
+    deleting.set(card.id, card.savedText);
+    host.deleteNote(card.id)
+      .catch((error) => console.error('delete failed', error))
+      .finally(() => deleting.delete(card.id));
+  }
   return true;
 }
 
@@ -138,10 +150,13 @@ export async function moveCard(card, list, placed) {
   if (card.list === list) return;
   await saveCard(card);
   card.list = list;
+  card.moving = true;
   placed();
   try {
     await host.moveNote(card.id, list);
   } catch (error) {
     console.error('move failed', error);
+  } finally {
+    card.moving = false;
   }
 }

@@ -45,25 +45,44 @@ function holdOutside(card, stored, listedAfter) {
   cardChanged(card);
 }
 
-// Keeps another program's version of a card, which the card's save is about
-// to replace, as a card of its own just above it, marked as such.
-export function keepOutsideCopy(card, stored) {
-  const copy = buildCard({ id: newCardId(), list: card.list, content: stored.content, updated: stored.updated }, { saved: false });
-  markAsOtherVersion(copy, card.id, stored.updated);
+// Another program's version of card `of` as a card of its own, marked as
+// such, to be placed and then saved.
+function otherVersionCard(list, stored, of) {
+  const copy = buildCard({ id: newCardId(), list, content: stored.content, updated: stored.updated }, { saved: false });
+  markAsOtherVersion(copy, of, stored.updated);
   showConflictNote(copy);
-  card.el.before(copy.el);
   copy.dirty = true;
+  return copy;
+}
+
+// Keeps another program's version of a card, which the card's save is about
+// to replace, just above it.
+export function keepOutsideCopy(card, stored) {
+  const copy = otherVersionCard(card.list, stored, card.id);
+  card.el.before(copy.el);
   saveCard(copy);
   refreshBoard();
 }
 
-function apply({ lists, gone }, listedAfter) {
+// Keeps another program's version of a card being deleted, which the
+// deletion is about to take, right after `previous`.
+function keepDeletedVersion(list, stored, previous) {
+  const copy = otherVersionCard(list, stored, stored.id);
+  if (previous) previous.after(copy.el);
+  else listContainer(list).prepend(copy.el);
+  saveCard(copy);
+  return copy;
+}
+
+function apply({ lists, held, gone }, listedAfter) {
   for (const card of gone) drop(card);
+  for (const { card, outside } of held) holdOutside(card, outside, listedAfter);
   for (const list of LISTS) {
     const container = listContainer(list);
     let previous = null;
     for (const { action, card, stored, outside } of lists[list]) {
-      if (action !== 'keep') previous = buildInPlace(list, stored, previous, card).el;
+      if (action === 'copy') previous = keepDeletedVersion(list, stored, previous).el;
+      else if (action !== 'keep') previous = buildInPlace(list, stored, previous, card).el;
       else {
         if (outside) holdOutside(card, outside, listedAfter);
         if (card.el.parentElement === container) previous = card.el;

@@ -3,8 +3,9 @@
 import { waitFor } from './desktop.mjs';
 
 // The cards the board shows: id, list, title and body text, the words of
-// both (`text`: the title and each text of the body, apart), and the
-// failed-save mark under the head (null when there is none).
+// both (`text`: the title and each text of the body, apart), the
+// failed-save mark under the head and the note of a conflict (each null
+// when there is none).
 export const board = (driver) =>
   driver.executeScript(`return [...document.querySelectorAll('#cards article.card')].map((node) => {
     const title = node.querySelector('.card-title');
@@ -18,6 +19,7 @@ export const board = (driver) =>
       body: body.textContent,
       text: texts.join(' '),
       mark: node.querySelector('.save-error')?.textContent ?? null,
+      note: node.querySelector('.conflict-note')?.title ?? null,
     };
   })`);
 

@@ -4,24 +4,12 @@
 //
 //   DRIFTPOCKET_PROGRAM=out/dev/src/driftpocket node tests/e2e/run_sync_fuzz.mjs [--from N] [--count N] [--steps N]
 //   … --seed N [--steps N] [--log] [--trace WORD]
-import { parseArgs } from 'node:util';
 import { startMachines } from './machines.mjs';
 import { realReplayLine, runRealSchedule } from './sync_fuzz.mjs';
+import { runnerArguments } from '../sync/schedule.mjs';
 
-const { values } = parseArgs({
-  options: {
-    seed: { type: 'string' },
-    from: { type: 'string', default: '1' },
-    count: { type: 'string', default: '10' },
-    steps: { type: 'string', default: '30' },
-    log: { type: 'boolean', default: false },
-    trace: { type: 'string' },
-  },
-});
-const steps = Number(values.steps);
-const seeds = values.seed !== undefined
-  ? [Number(values.seed)]
-  : Array.from({ length: Number(values.count) }, (_, i) => Number(values.from) + i);
+const values = runnerArguments({ count: 10, steps: 30 });
+const { steps, seeds } = values;
 
 const totals = { schedules: 0, failed: 0, checked: 0, lost: 0, keysLost: 0 };
 const started = Date.now();

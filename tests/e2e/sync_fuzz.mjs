@@ -68,7 +68,9 @@ class RealRun {
 
   // What reached the files so far counts as saved.
   async readFolders() {
-    for (const machine of this.machines) for (const text of Object.values(await cardFiles(machine.notes))) this.ledger.sawText(text);
+    for (const machine of this.machines) {
+      for (const [path, text] of Object.entries(await cardFiles(machine.notes))) this.ledger.sawFile(path, text);
+    }
   }
 
   async step(kind, machine) {
@@ -85,6 +87,7 @@ class RealRun {
           const at = await machine.type(card.id, where, ` ${word}`);
           if (!at) return null;
           this.ledger.typed(word, this.machines.indexOf(machine));
+          this.ledger.edited(card.id);
           return `types ${word} into ${card.id.slice(0, 8)}'s ${at}`;
         } catch (error) {
           // The card went while the keys were on their way (moved or taken
@@ -96,6 +99,7 @@ class RealRun {
       case 'newCard': {
         if (!running) return null;
         const id = await machine.newCard();
+        if (id) this.ledger.made(id);
         return id && `new card ${id.slice(0, 8)}`;
       }
       case 'move': {
@@ -246,6 +250,7 @@ class RealRun {
         files: files[index],
         shown: cards.map((card) => card.text),
         marks: cards.filter((card) => card.mark !== null).map((card) => card.mark),
+        conflictNotes: new Set(cards.filter((card) => card.note !== null).map((card) => card.id)),
       });
     }
     this.faults.push(...faultsAtEnd(machines, this.ledger));

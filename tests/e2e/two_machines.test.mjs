@@ -46,6 +46,22 @@ describe('two machines synced by Syncthing', () => {
     return id;
   }
 
+  // With the link cut, a word typed into the card on each machine (and the
+  // card then moved to list `moveTo` on the laptop, when given), each saved;
+  // then the link is back. Answers both machines' files once settled.
+  async function editApart(id, laptopWord, desktopWord, moveTo) {
+    await pair.sync.pause();
+    await laptop.type(id, 'body', ` ${laptopWord}`);
+    await laptop.leave();
+    if (moveTo) assert.ok(await laptop.moveCard(id, moveTo), 'the card moved on the laptop');
+    await desktop.type(id, 'body', ` ${desktopWord}`);
+    await desktop.leave();
+    await fileHolding(laptop, laptopWord);
+    await fileHolding(desktop, desktopWord);
+    await pair.sync.resume();
+    return settle(pair);
+  }
+
   test('a card typed on one machine appears on the other board', async () => {
     const words = [word(), word()];
     const id = await sharedCard('Groceries', words);
@@ -58,22 +74,19 @@ describe('two machines synced by Syncthing', () => {
     const common = word();
     const id = await sharedCard('Plans', [common]);
     const [onLaptop, onDesktop] = [word(), word()];
-    await pair.sync.pause();
-    await laptop.type(id, 'body', ` ${onLaptop}`);
-    await laptop.leave();
-    await desktop.type(id, 'body', ` ${onDesktop}`);
-    await desktop.leave();
-    await fileHolding(laptop, onLaptop);
-    await fileHolding(desktop, onDesktop);
-    await pair.sync.resume();
-    const [laptopFiles, desktopFiles] = await settle(pair);
+    const [laptopFiles, desktopFiles] = await editApart(id, onLaptop, onDesktop);
 
     assert.deepEqual(laptopFiles, desktopFiles);
     const boards = [await laptop.board(), await desktop.board()];
     for (const cards of boards) {
-      const texts = cards.filter((card) => wordsIn(card.text).has(common)).map((card) => [...wordsIn(card.text)].sort().join(' '));
+      const versions = cards.filter((card) => wordsIn(card.text).has(common));
+      const texts = versions.map((card) => [...wordsIn(card.text)].sort().join(' '));
       assert.deepEqual(texts.sort(), [[common, onLaptop].sort().join(' '), [common, onDesktop].sort().join(' ')].sort());
       assert.ok(cards.every((card) => card.mark === null));
+      // The copy says what it is; the card it conflicts with keeps its id.
+      const copy = versions.find((card) => card.id !== id);
+      assert.match(copy?.note ?? '', /^Other version of "Plans", from a sync conflict on \d+ [A-Z][a-z]{2} \d\d:\d\d$/);
+      assert.equal(versions.find((card) => card.id === id)?.note, null);
     }
     const ids = boards.map((cards) => cards.map((card) => card.id).sort());
     assert.deepEqual(ids[0], ids[1]);
@@ -83,16 +96,7 @@ describe('two machines synced by Syncthing', () => {
     const common = word();
     const id = await sharedCard('Trip', [common]);
     const [beforeMove, onDesktop] = [word(), word()];
-    await pair.sync.pause();
-    await laptop.type(id, 'body', ` ${beforeMove}`);
-    await laptop.leave();
-    assert.ok(await laptop.moveCard(id, 'someday'), 'the card moved on the laptop');
-    await desktop.type(id, 'body', ` ${onDesktop}`);
-    await desktop.leave();
-    await fileHolding(laptop, beforeMove);
-    await fileHolding(desktop, onDesktop);
-    await pair.sync.resume();
-    const [laptopFiles, desktopFiles] = await settle(pair);
+    const [laptopFiles, desktopFiles] = await editApart(id, beforeMove, onDesktop, 'someday');
 
     assert.deepEqual(laptopFiles, desktopFiles);
     await assertWordsKept(laptop, [common, beforeMove, onDesktop], laptopFiles);

@@ -9,24 +9,16 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { mkdir, readdir, readFile, writeFile } from 'node:fs/promises';
+import { mkdir, readFile, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { activatePanel, panelWindow, pointerOverPanel, startDesktop, startProgram, waitFor } from './desktop.mjs';
+import { cardFiles } from './machines.mjs';
 
 const SECONDS = Number(process.env.DRIFTPOCKET_TYPING_SECONDS ?? 20);
 const WRITES_PER_SECOND = 3;
 const CARDS = 50;
 
-// Every card file's text, in both lists.
-async function allCardTexts(notes) {
-  const texts = [];
-  for (const list of ['today', 'someday']) {
-    const folder = join(notes, list);
-    const names = (await readdir(folder).catch(() => [])).filter((name) => name.endsWith('.md'));
-    for (const name of names) texts.push(await readFile(join(folder, name), 'utf8').catch(() => ''));
-  }
-  return texts;
-}
+const allCardTexts = async (notes) => Object.values(await cardFiles(notes));
 
 // Runs the outside writer; answers its reports once it has ended.
 function runWriter(file, count, interval) {

@@ -154,9 +154,10 @@ class Machine {
 }
 
 class Run {
-  constructor(seed, log) {
+  constructor(seed, log, traced) {
     this.seed = seed;
     this.log = log;
+    this.traced = traced;
     this.random = randomSource(seed);
     this.root = scratch();
     this.clock = new VirtualClock(Date.UTC(2030, 0, 1, 9));
@@ -182,7 +183,7 @@ class Run {
         } catch {
           // A deletion.
         }
-        if (text !== null) this.ledger.sawText(text);
+        if (text !== null) this.ledger.sawFile(path, text);
         if (this.traced && (text === null || text.includes(this.traced))) {
           this.log?.(`   ${machine.name}: ${path.slice(machine.notes.length + 1)} ${text === null ? 'gone' : JSON.stringify(text)}`);
         }
@@ -248,11 +249,13 @@ class Run {
         const word = this.word();
         page.type(card, where, word);
         this.ledger.typed(word, machine.index);
+        this.ledger.edited(card.id);
         return `types ${word} into ${card.id.slice(0, 8)}'s ${where}`;
       }
       case 'newCard': {
         if (!page?.ready) return null;
         const card = page.createCard(random.pick(LISTS));
+        this.ledger.made(card.id);
         return `new card ${card.id.slice(0, 8)} in ${card.list}`;
       }
       case 'move': {
@@ -382,7 +385,10 @@ class Run {
   // every program runs, the users leave their cards, and then hosts, pages,
   // timers and the sync tool go on until a whole round changes nothing.
   async settle() {
-    for (const work of this.outsideWork.splice(0)) this.log?.(`end: ${work.finish()}`);
+    for (const work of this.outsideWork.splice(0)) {
+      const line = work.finish();
+      this.log?.(`end: ${line}`);
+    }
     this.sync.linkUp = true;
     for (const machine of this.machines) if (!machine.running) machine.start();
     await this.afterStep();
@@ -442,6 +448,7 @@ class Run {
         files,
         shown: cards.map((card) => `${card.title.textContent}\n${card.pendingBody}`),
         marks: cards.filter((card) => card.saveError !== null).map((card) => card.saveError),
+        conflictNotes: new Set(cards.filter((card) => card.meta['conflict-of']).map((card) => card.id)),
       };
     });
     this.faults.push(...faultsAtEnd(machines, this.ledger));
@@ -456,8 +463,7 @@ class Run {
 // Runs the schedule of one seed; answers its faults and word counts.
 // `traced`: a word whose every file the log follows.
 export async function runSchedule(seed, steps, { log, traced } = {}) {
-  const run = new Run(seed, log);
-  run.traced = traced;
+  const run = new Run(seed, log, traced);
   try {
     await run.schedule(steps);
     await run.end();

@@ -4,24 +4,11 @@
 //
 //   node tests/sync/run_fast_fuzz.mjs [--from N] [--count N] [--steps N] [--shrink]
 //   node tests/sync/run_fast_fuzz.mjs --seed N [--steps N] [--log] [--trace WORD]
-import { parseArgs } from 'node:util';
 import { replayLine, runSchedule, shrink } from './fast_fuzz.mjs';
+import { runnerArguments } from './schedule.mjs';
 
-const { values } = parseArgs({
-  options: {
-    seed: { type: 'string' },
-    from: { type: 'string', default: '1' },
-    count: { type: 'string', default: '100' },
-    steps: { type: 'string', default: '120' },
-    log: { type: 'boolean', default: false },
-    trace: { type: 'string' },
-    shrink: { type: 'boolean', default: false },
-  },
-});
-const steps = Number(values.steps);
-const seeds = values.seed !== undefined
-  ? [Number(values.seed)]
-  : Array.from({ length: Number(values.count) }, (_, i) => Number(values.from) + i);
+const values = runnerArguments({ count: 100, steps: 120, options: { shrink: { type: 'boolean', default: false } } });
+const { steps, seeds } = values;
 
 const totals = { schedules: 0, failed: 0, checked: 0, lost: 0 };
 const started = Date.now();

@@ -87,6 +87,9 @@ void PointerWatcher::tick() {
 }
 
 void start_pointer_watcher(App& app) {
+  // Only a pointer that can be read anywhere can be watched; elsewhere the
+  // platform follows the pointer over the panel by its own events.
+  if (!app.platform.pointer_known_everywhere()) return;
   app.platform.run_periodically(watcher_period, [&app, watcher = std::make_shared<PointerWatcher>(app)] {
     // Nothing changes while the panel is hidden, so the thread sleeps until
     // it is shown; its memory carries over to the next show.

@@ -42,8 +42,8 @@ class PointerWatcher {
   std::optional<std::pair<std::int32_t, std::int32_t>> last_hover_;
 };
 
-// Starts the pointer watcher; it runs until the process ends, asleep
-// whenever the panel is hidden.
+// Starts the pointer watcher where the platform can read the pointer
+// anywhere; it runs until the process ends, asleep whenever the panel is hidden.
 void start_pointer_watcher(App& app);
 
 }  // namespace dp::panel

@@ -1,6 +1,6 @@
 // The native interface that the portable core drives. One implementation per
-// desktop (src/platform/gtk for Linux/X11) is picked at build time; tests use
-// a fake (tests/support/fake_platform.h).
+// desktop (src/platform/gtk for Linux: X11 or Wayland) is picked at build
+// time; tests use a fake (tests/support/fake_platform.h).
 //
 // Conventions:
 // - Queries that can fail answer std::optional; an empty answer means the
@@ -143,6 +143,12 @@ class Platform {
   virtual std::optional<std::vector<Monitor>> monitors() = 0;
   virtual std::optional<Monitor> main_monitor() = 0;
   virtual std::optional<Point> pointer_position() = 0;  // physical pixels
+  // Whether pointer_position tells where the pointer is wherever it is.
+  // Where it does not (Wayland tells a program about the pointer only over
+  // its own windows), nothing polls it: the backend takes clicks only on the
+  // panel's input area at all times and sends native-hover from the panel's
+  // own pointer events.
+  virtual bool pointer_known_everywhere() = 0;
   virtual std::optional<bool> mouse_buttons_down() = 0;
   virtual void set_cursor(CursorShape shape) = 0;
 

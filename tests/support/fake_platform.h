@@ -38,6 +38,7 @@ class FakePlatform : public Platform {
   std::optional<Monitor> current_monitor = Monitor{{0, 0, 1440, 900}, {0, 0, 1440, 900}, 1.0};
   std::optional<Monitor> main = Monitor{{0, 0, 1440, 900}, {0, 0, 1440, 900}, 1.0};
   std::optional<Point> pointer = Point{1200, 300};
+  bool pointer_everywhere = true;  // false: as on Wayland, the pointer only over our windows
   std::optional<bool> buttons_down = false;
   Result<void> status_item_result{};
   Result<void> popup_result{};
@@ -184,6 +185,7 @@ class FakePlatform : public Platform {
   std::optional<std::vector<Monitor>> monitors() override { return monitor_list; }
   std::optional<Monitor> main_monitor() override { return main; }
   std::optional<Point> pointer_position() override { return pointer; }
+  bool pointer_known_everywhere() override { return pointer_everywhere; }
   std::optional<bool> mouse_buttons_down() override { return buttons_down; }
   void set_cursor(CursorShape shape) override { cursor = shape; }
 

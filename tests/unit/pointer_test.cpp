@@ -228,6 +228,14 @@ TEST_F(Watcher, StartsOnItsOwnThreadEvery40ms) {
   EXPECT_EQ(platform.ignores_mouse, true);
 }
 
+// Where the pointer can be read only over the program's own windows, polling
+// it would learn nothing: the platform follows it by events instead.
+TEST_F(Watcher, NotStartedWhereThePointerCannotBeReadEverywhere) {
+  platform.pointer_everywhere = false;
+  panel::start_pointer_watcher(app);
+  EXPECT_TRUE(platform.periodic.empty());
+}
+
 // The hidden program must not wake: the watcher's thread sleeps from the end
 // of a hide until the next show, without a single look at the window.
 TEST_F(Watcher, ParksWhileHiddenAndTicksAgainOnShow) {

@@ -31,10 +31,11 @@ gpointer hand_over(Task task) { return std::make_unique<Task>(std::move(task)).r
 }  // namespace
 
 GtkPlatform::GtkPlatform(std::vector<std::string> argv, Options options)
-    : argv_(std::move(argv)), options_(options), ui_thread_(std::this_thread::get_id()) {
-  // XWayland included: the panel relies on X11 window types, input shapes and
-  // positioning, which Wayland does not give to clients.
-  gdk_set_allowed_backends("x11");
+    : argv_(std::move(argv)),
+      options_(options),
+      backend_(choose_display_backend()),
+      ui_thread_(std::this_thread::get_id()) {
+  gdk_set_allowed_backends(backend_ == DisplayBackend::wayland ? "wayland" : "x11");
   // Set before any thread starts (setenv is not thread-safe); a value the
   // user set wins.
   // WebKit's memory pressure monitor reads /proc/meminfo every one to five
@@ -109,10 +110,14 @@ void GtkPlatform::start_first_instance() {
   if (started_) return;
   started_ = true;
   watch_monitors();
-  if (GdkDisplay* display = gdk_display_get_default())
+  GdkDisplay* display = gdk_display_get_default();
+  if (display && backend_ == DisplayBackend::x11)
     pointer_ = std::make_unique<X11Pointer>(gdk_display_get_name(display));
   create_panel_window();
   create_web_view();
+  if (backend_ == DisplayBackend::wayland)
+    surface_hover_ = std::make_unique<SurfaceHover>(window_, GTK_WIDGET(view_),
+                                                    [this](const Json& hover) { emit("native-hover", hover); });
   install_main_menu_keys();
   // Ending the session or the terminal's Ctrl+C quits through the page, so
   // that unsaved cards are written first.

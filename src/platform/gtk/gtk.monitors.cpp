@@ -87,6 +87,8 @@ std::optional<Point> GtkPlatform::pointer_position() {
   return Point{static_cast<double>(state->x), static_cast<double>(state->y)};
 }
 
+bool GtkPlatform::pointer_known_everywhere() { return backend_ == DisplayBackend::x11; }
+
 std::optional<bool> GtkPlatform::mouse_buttons_down() {
   auto state = pointer_ ? pointer_->query() : std::nullopt;
   if (!state) return std::nullopt;

@@ -1,8 +1,12 @@
-// The Linux desktop: GTK 3 on X11 with one WebKitGTK web view for the whole run.
+// The Linux desktop: GTK 3 with one WebKitGTK web view for the whole run, on
+// X11 (XWayland included) or on a Wayland compositor with the layer shell
+// (gtk.display_backend.cpp chooses at start-up).
 //
 // The implementation is split by concern:
 //   gtk.application.cpp  the application, one instance per user, the UI thread
-//   gtk.window.cpp       the panel window: attributes, geometry, focus, input shape
+//   gtk.window.cpp       the panel window, whose place among the desktop's
+//                        windows is its surface's: x11.panel_surface.cpp or
+//                        wayland.panel_surface.cpp (with wayland.hover.cpp)
 //   gtk.webview.cpp      the web view: embedded page, command bridge, events, automation
 //   gtk.text_scale.cpp   the desktop's text scaling
 //   gtk.monitors.cpp     monitors, the pointer and the cursor, with
@@ -25,12 +29,15 @@
 #include <type_traits>
 #include <vector>
 
-#include "platform/gtk/gtk.object.h"
 #include "base/guarded.h"
+#include "platform/gtk/gtk.display_backend.h"
 #include "platform/gtk/gtk.key_order.h"
+#include "platform/gtk/gtk.object.h"
+#include "platform/gtk/gtk.panel_surface.h"
 #include "platform/gtk/gtk.status_item.h"
 #include "platform/gtk/gtk.text_scale.h"
 #include "platform/gtk/portal.shortcuts.h"
+#include "platform/gtk/wayland.hover.h"
 #include "platform/gtk/x11.hotkeys.h"
 #include "platform/gtk/x11.pointer.h"
 #include "platform/gtk/x11.work_areas.h"
@@ -48,7 +55,7 @@ PixelRect physical(const GdkRectangle& rect, int scale);
 
 class GtkPlatform final : public Platform {
  public:
-  // Must be made before anything else touches GTK: it fixes the X11 backend.
+  // Must be made before anything else touches GTK: it fixes GDK's backend.
   GtkPlatform(std::vector<std::string> argv, Options options);
   ~GtkPlatform() override;
   GtkPlatform(const GtkPlatform&) = delete;
@@ -114,6 +121,7 @@ class GtkPlatform final : public Platform {
   std::optional<std::vector<Monitor>> monitors() override;
   std::optional<Monitor> main_monitor() override;
   std::optional<Point> pointer_position() override;
+  bool pointer_known_everywhere() override;
   std::optional<bool> mouse_buttons_down() override;
   void set_cursor(CursorShape shape) override;
 
@@ -171,7 +179,6 @@ class GtkPlatform final : public Platform {
   void start_first_instance();
   // gtk.window.cpp
   void create_panel_window();
-  void focus_now();
   void read_panel_frame();
   // gtk.webview.cpp
   void create_web_view();
@@ -190,6 +197,7 @@ class GtkPlatform final : public Platform {
 
   std::vector<std::string> argv_;
   Options options_;
+  DisplayBackend backend_;
   std::thread::id ui_thread_;
   PlatformHandlers handlers_;
   CommandHandler command_handler_;
@@ -203,7 +211,8 @@ class GtkPlatform final : public Platform {
   Ref<WebKitWebContext> web_context_;
   Ref<WebKitUserContentManager> content_manager_;
   std::vector<std::chrono::steady_clock::time_point> page_reloads_;  // within the last minute
-  bool focus_when_mapped_ = false;
+  std::unique_ptr<PanelSurface> surface_;  // made with the window
+  std::unique_ptr<SurfaceHover> surface_hover_;  // where the pointer cannot be polled
   std::unique_ptr<StatusItem> status_item_;
   std::unique_ptr<KeyOrder> key_order_;
   // The global shortcut's service, picked at the first registration: the
@@ -212,10 +221,6 @@ class GtkPlatform final : public Platform {
   std::unique_ptr<PortalShortcuts> portal_shortcuts_;
   std::unique_ptr<X11Hotkeys> hotkeys_;
   bool prefers_dark_initially_ = false;
-  // The window's input shape while it ignores the mouse: the page's content.
-  bool ignores_mouse_ = false;
-  cairo_rectangle_int_t input_area_{0, 0, 0, 0};
-  void apply_input_shape();
 
   // What the pointer watcher asks 25 times a second, kept up to date from the
   // window's and the screen's own signals on the UI thread, so that a tick

@@ -17,7 +17,8 @@ Result<void> GtkPlatform::create_status_item(const Menu& menu) {
         menu, StatusItem::Handlers{
                   .clicked = [this] { if (handlers_.status_item_clicked) handlers_.status_item_clicked(); },
                   .chosen = [this](const std::string& id) { if (handlers_.menu_chosen) handlers_.menu_chosen(id); },
-              });
+              },
+        backend_ == DisplayBackend::x11);
     return {};
   });
 }
@@ -53,6 +54,10 @@ Result<void> GtkPlatform::register_hotkey(std::string_view accelerator) {
       });
     }
     if (portal_shortcuts_) return portal_shortcuts_->add(accelerator);
+    // Key grabs are X11's; a Wayland compositor binds keys only in its own settings.
+    if (backend_ == DisplayBackend::wayland)
+      return fail("Unable to register hotkey: this desktop binds global shortcuts only in its own settings, "
+                  "where the keys can run driftpocket --toggle");
     if (!hotkeys_)
       hotkeys_ = std::make_unique<X11Hotkeys>(gdk_display_get_default(), [this](KeyState state) {
         shortcut_held_ = state == KeyState::pressed;

@@ -82,7 +82,8 @@ GVariant* icon_pixmaps() {
 
 }  // namespace
 
-StatusItem::StatusItem(const Menu& menu, Handlers handlers) : handlers_(std::move(handlers)) {
+StatusItem::StatusItem(const Menu& menu, Handlers handlers, bool xembed)
+    : handlers_(std::move(handlers)), xembed_(xembed) {
   menu_ = build_menu(menu, handlers_.chosen);
   g_object_ref_sink(menu_);
 
@@ -275,7 +276,7 @@ void StatusItem::pop_menu() { (void)popup_at_pointer(menu_, nullptr, AfterClose:
 G_GNUC_BEGIN_IGNORE_DEPRECATIONS
 
 void StatusItem::show_fallback(bool show) {
-  if (!show && !fallback_) return;
+  if (!xembed_ || (!show && !fallback_)) return;
   if (!fallback_) {
     GtkStatusIcon* icon = gtk_status_icon_new();
     fallback_ = Ref<GObject>(G_OBJECT(icon));

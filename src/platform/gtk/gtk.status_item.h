@@ -1,8 +1,8 @@
 // The status item on the Linux desktop. Preferred: a StatusNotifierItem on
 // the session bus with its menu exported over dbusmenu, registered with the
 // org.kde.StatusNotifierWatcher (again whenever the watcher comes back).
-// While no watcher takes it: an XEmbed tray icon with the count drawn into
-// the icon. With neither, nothing shows and the rest of the program runs on.
+// While no watcher takes it, on X11: an XEmbed tray icon with the count drawn
+// into the icon. With neither, nothing shows and the rest of the program runs on.
 #pragma once
 
 #include <gio/gio.h>
@@ -30,8 +30,9 @@ class StatusItem {
     MenuChosen chosen;              // an item of the menu
   };
 
-  // Call on the UI thread; the item lives until it is destroyed.
-  StatusItem(const Menu& menu, Handlers handlers);
+  // Call on the UI thread; the item lives until it is destroyed. xembed:
+  // whether the display is X11's, where trays without the D-Bus item embed icons.
+  StatusItem(const Menu& menu, Handlers handlers, bool xembed);
   ~StatusItem();
   StatusItem(const StatusItem&) = delete;
   StatusItem& operator=(const StatusItem&) = delete;
@@ -72,6 +73,7 @@ class StatusItem {
   Ref<DbusmenuServer> menu_server_;
   Ref<DbusmenuMenuitem> menu_root_;
 
+  bool xembed_;
   Ref<GObject> fallback_;  // the GtkStatusIcon, made when first needed
   int fallback_size_ = 22;
 };

@@ -1,20 +1,15 @@
 #include "platform/gtk/gtk.platform.h"
 
-// After the platform header: Xlib defines CursorShape as a macro.
-#include <gdk/gdkx.h>
-
 #include <algorithm>
 #include <cmath>
 
 #include "app_config.h"
+#include "platform/gtk/wayland.panel_surface.h"
+#include "platform/gtk/x11.panel_surface.h"
 
 namespace dp::gtk {
 
 namespace {
-
-struct RegionDeleter {
-  void operator()(cairo_region_t* region) const { cairo_region_destroy(region); }
-};
 
 int whole(double points) { return static_cast<int>(std::lround(points)); }
 
@@ -26,20 +21,18 @@ void GtkPlatform::create_panel_window() {
   gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(widget), FALSE);
   gtk_window_set_title(window_, std::string(config::product_name).c_str());
   gtk_window_set_decorated(window_, FALSE);
-  gtk_window_set_keep_above(window_, TRUE);
-  gtk_window_set_skip_taskbar_hint(window_, TRUE);
-  gtk_window_set_skip_pager_hint(window_, TRUE);
-  // On every workspace: the shortcut shows the panel wherever the user is.
-  gtk_window_stick(window_);
-  gtk_window_set_type_hint(window_, GDK_WINDOW_TYPE_HINT_UTILITY);
   gtk_window_set_accept_focus(window_, TRUE);
-  gtk_window_set_focus_on_map(window_, TRUE);
   gtk_window_set_default_size(window_, 400, 800);
   // Transparent: an RGBA visual, and no background of the window's own. Only
   // a compositing manager turns the unpainted parts see-through; without one
   // they show black.
   if (GdkVisual* rgba = gdk_screen_get_rgba_visual(gtk_window_get_screen(window_))) gtk_widget_set_visual(widget, rgba);
   gtk_widget_set_app_paintable(widget, TRUE);
+  if (backend_ == DisplayBackend::wayland)
+    surface_ = std::make_unique<LayerShellPanelSurface>();
+  else
+    surface_ = std::make_unique<X11PanelSurface>();
+  surface_->prepare(window_);
 
   g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &prefers_dark_initially_, nullptr);
 
@@ -74,7 +67,6 @@ void GtkPlatform::create_panel_window() {
                            this);
   g_signal_connect_swapped(widget, "map-event", G_CALLBACK(+[](GtkPlatform* self) -> gboolean {
                              self->read_panel_frame();
-                             if (self->focus_when_mapped_) self->focus_now();
                              return FALSE;
                            }),
                            this);
@@ -84,13 +76,7 @@ void GtkPlatform::create_panel_window() {
   read_panel_frame();
 }
 
-void GtkPlatform::read_panel_frame() {
-  GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window_));
-  if (!gdk_window) return panel_frame_.set(std::nullopt);
-  GdkRectangle frame;
-  gdk_window_get_frame_extents(gdk_window, &frame);
-  panel_frame_.set(physical(frame, gdk_window_get_scale_factor(gdk_window)));
-}
+void GtkPlatform::read_panel_frame() { panel_frame_.set(surface_->frame()); }
 
 // Set once before any other thread starts, never changed: no marshalling needed.
 bool GtkPlatform::has_panel() { return window_ != nullptr; }
@@ -115,58 +101,31 @@ std::optional<bool> GtkPlatform::panel_is_key() {
 
 void GtkPlatform::show_panel_window() {
   on_ui_later([this] {
-    if (!window_) return;
-    // Again at each show: a window manager may have dropped the state while
-    // the panel was unmapped, and a show belongs on the current workspace.
-    gtk_window_stick(window_);
-    gtk_widget_show_all(GTK_WIDGET(window_));
-    if (GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window_))) gdk_window_raise(gdk_window);
+    if (window_) surface_->show();
   });
 }
 
 void GtkPlatform::focus_panel_window() {
   on_ui_later([this] {
-    if (!window_ || !gtk_widget_get_visible(GTK_WIDGET(window_))) return;
-    // Window managers take focus requests only for mapped windows; a window
-    // shown a moment ago is mapped once the server says so.
-    if (gtk_widget_get_mapped(GTK_WIDGET(window_)))
-      focus_now();
-    else
-      focus_when_mapped_ = true;
+    if (window_) surface_->focus();
   });
-}
-
-void GtkPlatform::focus_now() {
-  focus_when_mapped_ = false;
-  GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window_));
-  if (!gdk_window) return;
-  // The server's current time: newer than any input the user gave another
-  // window, so focus-stealing prevention lets the request through.
-  guint32 time = GDK_IS_X11_WINDOW(gdk_window) ? gdk_x11_get_server_time(gdk_window) : GDK_CURRENT_TIME;
-  gtk_window_present_with_time(window_, time);
 }
 
 void GtkPlatform::hide_panel_window() {
   on_ui_later([this] {
-    if (!window_) return;
-    focus_when_mapped_ = false;
-    gtk_widget_hide(GTK_WIDGET(window_));
+    if (window_) surface_->hide();
   });
 }
 
 void GtkPlatform::set_panel_size(double width, double height) {
   on_ui_later([this, width, height] {
-    if (!window_) return;
-    // A size request, so the window can still be resized by us later (a
-    // non-resizable window is fitted to its content by GTK).
-    gtk_widget_set_size_request(GTK_WIDGET(window_), whole(width), whole(height));
-    gtk_window_resize(window_, whole(width), whole(height));
+    if (window_) surface_->set_size(whole(width), whole(height));
   });
 }
 
 void GtkPlatform::set_panel_position(double x, double y) {
   on_ui_later([this, x, y] {
-    if (window_) gtk_window_move(window_, whole(x), whole(y));
+    if (window_) surface_->set_position(whole(x), whole(y));
   });
 }
 
@@ -185,20 +144,9 @@ std::optional<Monitor> GtkPlatform::panel_monitor() {
   });
 }
 
-// Ignoring the mouse, the window takes clicks only on the content, so a
-// click there is never lost to the window below while the pointer watcher
-// has yet to see the pointer arrive; otherwise no shape: the whole window.
-void GtkPlatform::apply_input_shape() {
-  if (!window_) return;
-  std::unique_ptr<cairo_region_t, RegionDeleter> shape(ignores_mouse_ ? cairo_region_create_rectangle(&input_area_)
-                                                                       : nullptr);
-  gtk_widget_input_shape_combine_region(GTK_WIDGET(window_), shape.get());
-}
-
 void GtkPlatform::set_panel_ignores_mouse(bool ignore) {
   on_ui_later([this, ignore] {
-    ignores_mouse_ = ignore;
-    apply_input_shape();
+    if (window_) surface_->set_ignores_mouse(ignore);
   });
 }
 
@@ -209,8 +157,7 @@ void GtkPlatform::set_panel_input_area(double left, double top, double right, do
   area.width = std::max(0, pixel(std::ceil(right)) - area.x);
   area.height = std::max(0, pixel(std::ceil(bottom)) - area.y);
   on_ui_later([this, area] {
-    input_area_ = area;
-    if (ignores_mouse_) apply_input_shape();
+    if (window_) surface_->set_input_area(area);
   });
 }
 

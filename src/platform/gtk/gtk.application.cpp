@@ -109,6 +109,8 @@ int GtkPlatform::on_command_line(GApplicationCommandLine* command_line) {
 void GtkPlatform::start_first_instance() {
   if (started_) return;
   started_ = true;
+  if (const char* xwayland = std::getenv("DISPLAY"); xwayland && backend_ == DisplayBackend::wayland)
+    xwayland_work_area_ = std::make_unique<X11RootWorkArea>(xwayland);
   watch_monitors();
   GdkDisplay* display = gdk_display_get_default();
   if (display && backend_ == DisplayBackend::x11)

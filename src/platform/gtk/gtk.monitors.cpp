@@ -29,6 +29,12 @@ Monitor GtkPlatform::describe(GdkMonitor* monitor) const {
   GdkRectangle work_area;
   gdk_monitor_get_geometry(monitor, &frame);
   gdk_monitor_get_workarea(monitor, &work_area);
+  // GDK's Wayland backend knows no work area but the screen; the one the
+  // compositor publishes to XWayland's clients, where it does, is this
+  // screen's part of it.
+  GdkRectangle published;
+  if (auto area = xwayland_work_area_ ? xwayland_work_area_->read() : std::nullopt)
+    if (gdk_rectangle_intersect(&frame, &*area, &published)) work_area = published;
   int scale = gdk_monitor_get_scale_factor(monitor);
   return Monitor{physical(frame, scale), physical(work_area, scale), static_cast<double>(scale)};
 }

@@ -10,7 +10,7 @@
 //   gtk.webview.cpp      the web view: embedded page, command bridge, events, automation
 //   gtk.text_scale.cpp   the desktop's text scaling
 //   gtk.monitors.cpp     monitors, the pointer and the cursor, with
-//                        x11.work_areas.cpp and x11.pointer.cpp
+//                        x11.work_areas.cpp, x11.root_work_area.cpp and x11.pointer.cpp
 //   gio.folder_watch.cpp the notes folders, watched for other programs' changes
 //   gtk.services.cpp     the tray, menus, global shortcut and dialogs, made of
 //                        gtk.status_item.cpp, gtk.menus.cpp, x11.hotkeys.cpp,
@@ -40,6 +40,7 @@
 #include "platform/gtk/wayland.hover.h"
 #include "platform/gtk/x11.hotkeys.h"
 #include "platform/gtk/x11.pointer.h"
+#include "platform/gtk/x11.root_work_area.h"
 #include "platform/gtk/x11.work_areas.h"
 #include "platform/platform.h"
 
@@ -236,6 +237,7 @@ class GtkPlatform final : public Platform {
   };
   Guarded<std::optional<MonitorLayout>> monitor_layout_;
   std::unique_ptr<X11WorkAreaWatch> work_areas_;
+  std::unique_ptr<X11RootWorkArea> xwayland_work_area_;  // on Wayland, where XWayland runs
   std::unique_ptr<X11Pointer> pointer_;
   // Made on the first question, on the UI thread; reports changes from then on.
   std::unique_ptr<TextScale> text_scale_;

@@ -29,8 +29,8 @@ void LayerShellPanelSurface::prepare(GtkWindow* window) {
   gtk_layer_set_namespace(window_, "driftpocket");
   // Above full-screen windows too: the panel comes only when asked for.
   gtk_layer_set_layer(window_, GTK_LAYER_SHELL_LAYER_OVERLAY);
-  for (auto edge : {GTK_LAYER_SHELL_EDGE_TOP, GTK_LAYER_SHELL_EDGE_RIGHT, GTK_LAYER_SHELL_EDGE_BOTTOM})
-    gtk_layer_set_anchor(window_, edge, TRUE);
+  // The bottom edge too once it is known to be as tall as the screen.
+  for (auto edge : {GTK_LAYER_SHELL_EDGE_TOP, GTK_LAYER_SHELL_EDGE_RIGHT}) gtk_layer_set_anchor(window_, edge, TRUE);
   // Reserves nothing, and stays clear of what bars reserve.
   gtk_layer_set_exclusive_zone(window_, 0);
   if (gtk_layer_get_protocol_version() >= 4) resting_mode_ = GTK_LAYER_SHELL_KEYBOARD_MODE_ON_DEMAND;
@@ -115,32 +115,36 @@ void LayerShellPanelSurface::hide() {
   gtk_widget_hide(GTK_WIDGET(window_));
 }
 
-void LayerShellPanelSurface::set_size(int width, int) {
-  // The height is the output's less what bars reserve: the compositor's
-  // answer to the anchoring at top and bottom.
+void LayerShellPanelSurface::set_size(int width, int height) {
   width_ = width;
-  gtk_widget_set_size_request(GTK_WIDGET(window_), width, -1);
-  gtk_window_resize(window_, width, 1);
-  if (positioned_) apply_margins();
+  height_ = height;
+  if (positioned_) apply_geometry();
 }
 
 void LayerShellPanelSurface::set_position(int x, int y) {
   x_ = x;
   y_ = y;
   positioned_ = true;
-  apply_margins();
+  apply_geometry();
 }
 
 // Margins from the edges of the screen that holds the position; the same
-// margins stand on whichever output the compositor shows the panel on.
-void LayerShellPanelSurface::apply_margins() {
+// margins stand on whichever output the compositor shows the panel on. A
+// panel as tall as the screen is anchored at the bottom too: the compositor
+// then keeps it clear of bars that reserve space through the layer shell,
+// which no work area tells a Wayland program about.
+void LayerShellPanelSurface::apply_geometry() {
   GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
   GdkMonitor* monitor = gdk_display_get_monitor_at_point(display, x_, y_);
   if (!monitor) return;
   GdkRectangle screen;
   gdk_monitor_get_geometry(monitor, &screen);
+  const bool full_height = y_ <= screen.y && y_ + height_ >= screen.y + screen.height;
+  gtk_layer_set_anchor(window_, GTK_LAYER_SHELL_EDGE_BOTTOM, full_height);
   gtk_layer_set_margin(window_, GTK_LAYER_SHELL_EDGE_RIGHT, std::max(0, screen.x + screen.width - (x_ + width_)));
   gtk_layer_set_margin(window_, GTK_LAYER_SHELL_EDGE_TOP, std::max(0, y_ - screen.y));
+  gtk_widget_set_size_request(GTK_WIDGET(window_), width_, full_height ? -1 : height_);
+  gtk_window_resize(window_, width_, full_height ? 1 : height_);
 }
 
 // Wayland does not tell a program where its surfaces stand.

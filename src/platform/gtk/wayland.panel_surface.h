@@ -1,10 +1,11 @@
 // The panel as a Wayland layer-shell surface (wlroots compositors such as
 // sway, KDE Plasma, Hyprland): on the overlay layer of the output the
-// compositor picks (the one the user is on), anchored to its top, right and
-// bottom edges with the panel's margins, so the compositor keeps it clear of
-// bars that reserve space. It is on every workspace by nature; its input
-// region is always the page's content, so clicks elsewhere go to the windows
-// below without anyone watching the pointer.
+// compositor picks (the one the user is on), anchored to its top and right
+// edges with the panel's margins, and to the bottom when it is as tall as
+// the screen, so the compositor keeps it clear of bars that reserve space.
+// It is on every workspace by nature; its input region is always the page's
+// content, so clicks elsewhere go to the windows below without anyone
+// watching the pointer.
 #pragma once
 
 #include <gtk-layer-shell.h>
@@ -30,7 +31,7 @@ class LayerShellPanelSurface final : public PanelSurface {
   void set_input_area(const cairo_rectangle_int_t& area) override;
 
  private:
-  void apply_margins();
+  void apply_geometry();
   void apply_input_area();
   void ask_for_keyboard();
   void settle_keyboard();
@@ -40,6 +41,7 @@ class LayerShellPanelSurface final : public PanelSurface {
 
   GtkWindow* window_ = nullptr;
   int width_ = 0;
+  int height_ = 0;
   int x_ = 0;
   int y_ = 0;
   bool positioned_ = false;

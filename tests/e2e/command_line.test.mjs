@@ -2,7 +2,7 @@
 // program per notes folder.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
+import { execFile, spawn } from 'node:child_process';
 import { readdir, readFile, stat } from 'node:fs/promises';
 import { join } from 'node:path';
 import {
@@ -23,12 +23,18 @@ function runProgram(desktop, args, { input, env = {} } = {}) {
   });
 }
 
-// Every file below the folder with its bytes and modification time, but for
-// the names left out.
-async function snapshot(folder, leaveOut = []) {
+// What an X command prints on a display; nothing when it fails.
+function xOn(env, command, ...args) {
+  return new Promise((resolve) => execFile(command, args.map(String), { env }, (error, stdout) => resolve(error ? '' : stdout.trim())));
+}
+
+// Every file below the folder with its bytes and modification time, but the
+// running program's own record of its last update check, which its timer
+// writes whenever it comes round.
+async function snapshot(folder) {
   const out = {};
   for (const entry of await readdir(folder, { recursive: true, withFileTypes: true }).catch(() => [])) {
-    if (!entry.isFile() || leaveOut.includes(entry.name)) continue;
+    if (!entry.isFile() || entry.name === 'update-check') continue;
     const path = join(entry.parentPath ?? entry.path, entry.name);
     out[path] = [await readFile(path, 'utf8'), (await stat(path)).mtimeMs];
   }
@@ -145,27 +151,58 @@ describe('one program per notes folder', () => {
     await desktop?.stop();
   });
 
-  test('a copy on another session bus says the folder is taken, touches nothing and ends', async () => {
-    // The running copy records its update check 10 s after its start, any
-    // time during this test: that record is its own, not the second copy's.
-    const theirs = ['update-check'];
-    const before = await snapshot(desktop.dataFolder, theirs);
-    const otherBus = desktop.spawn('dbus-daemon', ['--session', '--nofork', '--print-address=1']);
-    const address = await waitFor(() => otherBus.output.includes('\n') && otherBus.output.split('\n')[0].trim(),
-      { message: 'the other session bus' });
-    const second = spawn(program, [], { env: { ...desktop.env, DBUS_SESSION_BUS_ADDRESS: address }, stdio: ['ignore', 'pipe', 'pipe'] });
-    let output = '';
-    second.stderr.on('data', (chunk) => (output += chunk));
-    const ended = new Promise((resolve) => second.on('exit', (code) => resolve(code)));
-    const text = `Driftpocket is already running for this folder: ${desktop.dataFolder}`;
-    await waitFor(() => output.includes(`${text}\n`), { message: 'the line on standard error' });
-    // The same words in a dialog, for a copy started from a menu.
-    const dialog = await waitFor(async () => (await desktop.x('xdotool', 'search', '--onlyvisible', '--pid', second.pid).catch(() => '')).trim(),
-      { message: 'the dialog' });
-    await desktop.x('xdotool', 'windowactivate', '--sync', dialog.split('\n')[0]);
-    await desktop.x('xdotool', 'key', 'Return');
-    assert.equal(await ended, 1);
-    assert.deepEqual(await snapshot(desktop.dataFolder, theirs), before);
-    assert.ok(alive(app.pid), 'the first copy runs on');
-  });
+  // A second login: its own session bus (and, where the case wants one, its
+  // own display) on the same notes folder. The copy it starts says the
+  // folder is taken, on standard error and in a box, and ends however that
+  // session ends it.
+  const endings = [
+    {
+      name: 'OK in the box',
+      async end(copy, dialog) {
+        await desktop.x('xdotool', 'windowactivate', '--sync', dialog);
+        await desktop.x('xdotool', 'key', 'Return');
+      },
+    },
+    { name: 'SIGTERM', end: (copy) => copy.process.kill('SIGTERM') },
+    { name: 'its session bus ending', end: (copy) => copy.bus.kill('SIGTERM') },
+    { name: 'its display ending', ownDisplay: true, end: (copy) => copy.display.kill('SIGTERM') },
+  ];
+
+  for (const { name, ownDisplay, end } of endings)
+    test(`a copy from another session says the folder is taken, touches nothing and ends with ${name}`, async () => {
+      const before = await snapshot(desktop.dataFolder);
+      const copy = { bus: desktop.spawn('dbus-daemon', ['--session', '--nofork', '--print-address=1']) };
+      const env = { ...desktop.env };
+      env.DBUS_SESSION_BUS_ADDRESS = await waitFor(() => copy.bus.output.includes('\n') && copy.bus.output.split('\n')[0].trim(),
+        { message: 'the other session bus' });
+      try {
+        if (ownDisplay) {
+          copy.display = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '800x600x24', '-nolisten', 'tcp'],
+            { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
+          let number = '';
+          copy.display.stdio[3].on('data', (chunk) => (number += chunk));
+          await waitFor(() => number.includes('\n'), { message: 'the other display' });
+          env.DISPLAY = `:${number.trim()}`;
+        }
+        copy.process = spawn(program, [], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+        let output = '';
+        copy.process.stderr.on('data', (chunk) => (output += chunk));
+        const ended = new Promise((resolve) => copy.process.on('exit', (code, signal) => resolve({ code, signal })));
+        const text = `Driftpocket is already running for this folder: ${desktop.dataFolder}`;
+        await waitFor(() => output.includes(`${text}\n`), { message: 'the line on standard error' });
+        // The same words in a box, for a copy started from a menu.
+        const dialog = await waitFor(async () => xOn(env, 'xdotool', 'search', '--onlyvisible', '--pid', copy.process.pid),
+          { message: 'the box' });
+        await waitFor(async () => (await xOn(env, 'xdotool', 'getwindowname', dialog.split('\n')[0])) === 'Driftpocket',
+          { message: 'the box named' });
+        await end(copy, dialog.split('\n')[0]);
+        assert.deepEqual(await ended, { code: 1, signal: null });
+        assert.deepEqual(await snapshot(desktop.dataFolder), before);
+        assert.ok(alive(app.pid), 'the first copy runs on');
+      } finally {
+        copy.process?.kill('SIGKILL');
+        copy.display?.kill('SIGKILL');
+        copy.bus.kill('SIGTERM');
+      }
+    });
 });

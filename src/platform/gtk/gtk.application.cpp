@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "app_config.h"
+#include "platform/gtk/gtk.dialogs.h"
 #include "platform/gtk/gtk.platform.h"
 #include "platform/os.h"
 
@@ -122,13 +123,17 @@ void GtkPlatform::start_first_instance() {
                                                     [this](const Json& hover) { emit("native-hover", hover); });
   install_main_menu_keys();
   // Ending the session or the terminal's Ctrl+C quits through the page, so
-  // that unsaved cards are written first.
+  // that unsaved cards are written first (the session bus closing comes as
+  // SIGTERM too: GLib raises it). An open box is answered as closed first:
+  // the code that waits for its answer goes on, and before start-up is done
+  // that lets the program end.
   for (int signal_number : {SIGTERM, SIGINT, SIGHUP})
     g_unix_signal_add(signal_number, +[](gpointer self) -> gboolean {
       auto* platform = static_cast<GtkPlatform*>(self);
+      const bool answered = close_dialogs();
       if (platform->handlers_.quit_requested)
         platform->handlers_.quit_requested();
-      else
+      else if (!answered)
         platform->exit(0);  // not started yet: nothing to save
       return G_SOURCE_CONTINUE;
     }, this);
@@ -172,6 +177,8 @@ void GtkPlatform::exit(int code) {
   post_to_main([this, code] {
     exit_code_ = code;
     g_application_quit(G_APPLICATION(application_.get()));
+    // A box's own loop would keep the program running.
+    close_dialogs();
   });
 }
 

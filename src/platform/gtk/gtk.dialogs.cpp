@@ -63,4 +63,16 @@ void show_about_dialog() {
   gtk_window_present(GTK_WINDOW(dialog));
 }
 
+bool close_dialogs() {
+  GList* windows = gtk_window_list_toplevels();
+  bool closed = false;
+  for (GList* item = windows; item; item = item->next) {
+    if (!GTK_IS_DIALOG(item->data) || !gtk_widget_get_visible(GTK_WIDGET(item->data))) continue;
+    gtk_dialog_response(GTK_DIALOG(item->data), GTK_RESPONSE_DELETE_EVENT);
+    closed = true;
+  }
+  g_list_free(windows);
+  return closed;
+}
+
 }  // namespace dp::gtk

@@ -16,5 +16,8 @@ bool run_question_dialog(std::string_view title, std::string_view text, std::str
                          std::string_view cancel);
 // The application's name, icon and version; brought to the front.
 void show_about_dialog();
+// Answers every dialog on screen as if its window were closed, so that no
+// box keeps a program that is ending; true when there was one.
+bool close_dialogs();
 
 }  // namespace dp::gtk

@@ -1,4 +1,6 @@
 // The platform's tray, menus, global shortcut and dialogs, on the UI thread.
+#include <cstdlib>
+
 #include "platform/gtk/gtk.dialogs.h"
 #include "platform/gtk/gtk.menus.h"
 #include "platform/gtk/gtk.platform.h"
@@ -54,8 +56,11 @@ Result<void> GtkPlatform::register_hotkey(std::string_view accelerator) {
       });
     }
     if (portal_shortcuts_) return portal_shortcuts_->add(accelerator);
-    // Key grabs are X11's; a Wayland compositor binds keys only in its own settings.
-    if (backend_ == DisplayBackend::wayland)
+    // Key grabs are X11's: a Wayland compositor binds keys only in its own
+    // settings, and under XWayland a grab sees the keys only while one of
+    // XWayland's windows has focus, which is no global shortcut.
+    const char* wayland_session = std::getenv("WAYLAND_DISPLAY");
+    if (backend_ == DisplayBackend::wayland || (wayland_session && *wayland_session))
       return fail("Unable to register hotkey: this desktop binds global shortcuts only in its own settings, "
                   "where the keys can run driftpocket --toggle");
     if (!hotkeys_)

@@ -95,6 +95,22 @@ for (const { id, start } of desktops) {
       assert.deepEqual(panel, expected);
     });
 
+    test("the panel widens with the desktop's text scaling, at the same edge", async () => {
+      const area = await desktop.workArea();
+      const scaled = async (factor, width) => {
+        await desktop.session.check('gsettings', 'set', 'org.gnome.desktop.interface', 'text-scaling-factor', factor);
+        const expected = { x: area.x + area.width - width, y: area.y, width, height: area.height };
+        await waitFor(async () => JSON.stringify(await panelOnScreen('text-scale')) === JSON.stringify(expected), {
+          message: `the panel ${width} wide`,
+        }).catch(async (error) => {
+          assert.deepEqual(await panelOnScreen('text-scale'), expected, error.message);
+        });
+      };
+      // The column's 360 points grow with the text; the margins stay.
+      await scaled(1.25, 360 * 1.25 + 40);
+      await scaled(1, panelWidth);
+    });
+
     test("its tray icon is the tray host's, and a click on it shows and hides the panel", async () => {
       await recordEvents(app.driver);
       await desktop.clickTrayIcon();

@@ -41,7 +41,7 @@ export async function startGnome({ monitors = [[1440, 900]] } = {}) {
     const evaluate = async (script) => {
       const { code, stdout, stderr } = await session.run('gdbus', ['call', '--session', '--dest', 'org.gnome.Shell',
         '--object-path', '/org/gnome/Shell', '--method', 'org.gnome.Shell.Eval', script]);
-      const answer = stdout.match(/^\((true|false), '(.*)'\)$/s);
+      const answer = stdout.trim().match(/^\((true|false), '(.*)'\)$/s);
       if (code !== 0 || !answer || answer[1] !== 'true') throw new Error(`Eval ${script}: ${stderr || stdout}`);
       // The answer is the value's JSON text, printed as a GVariant string.
       return answer[2] === '' ? undefined : JSON.parse(answer[2].replace(/\\(['\\])/g, '$1'));

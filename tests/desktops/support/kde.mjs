@@ -126,6 +126,22 @@ export async function startKde({ width = 1440, height = 900, scale = 1, plasma =
           message: `desktop ${index + 1}`,
         });
       },
+      // Plasma 5.27's portal asks the user to confirm the program's global
+      // shortcut in System Settings' Shortcuts module, which comes up in
+      // front of everything. Return is pressed in it; the answer is how far
+      // that got: the module ended (confirmed), or it stayed and was closed.
+      async answerShortcutConfirmation() {
+        const module = await waitFor(() => session.processes().find((p) => /^(kcmshell5|systemsettings)$/.test(p.comm)),
+          { timeout: 20000, message: "the portal's confirmation" }).catch(() => null);
+        if (!module) return `not asked (${[...new Set(session.processes().map((p) => p.comm))].join(' ')})`;
+        await input.key('Return');
+        const ended = await waitFor(() => !session.processes().some((p) => p.pid === module.pid), { timeout: 5000 })
+          .then(() => true, () => false);
+        if (ended) return `${module.comm} ended by Return`;
+        process.kill(module.pid, 'SIGTERM');
+        await waitFor(() => !session.processes().some((p) => p.pid === module.pid), { message: `${module.comm} to end` });
+        return `${module.comm} stayed after Return; closed`;
+      },
       async windowBelow() {
         const xev = session.spawn('xev', ['-geometry', `${width}x${height}+0+0`, '-event', 'mouse', '-name', 'below']);
         await waitFor(async () => (await session.run('xdotool', ['search', '--onlyvisible', '--name', '^below$'])).stdout.trim(), {

@@ -131,6 +131,16 @@ export async function startSession({ name, unprivileged = false }) {
       if (code !== 0) throw new Error(`${command} ${args.join(' ')}: ${code}: ${stderr || stdout}`);
       return stdout;
     },
+    // The live processes of this session, each { pid, comm }.
+    processes() {
+      return processesOfSession(runtime).flatMap((pid) => {
+        try {
+          return [{ pid, comm: readFileSync(`/proc/${pid}/comm`, 'latin1').trim() }];
+        } catch {
+          return [];
+        }
+      });
+    },
     // Makes files the tests wrote into HOME the session user's.
     async own(...paths) {
       if (!user) return;

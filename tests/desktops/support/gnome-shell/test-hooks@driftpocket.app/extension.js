@@ -4,15 +4,16 @@
 // global.driftpocketTests. It also shows the desktop at start instead of the
 // overview (which hides every window) and keeps notification banners from
 // covering the screen in screenshots.
-const { Clutter } = imports.gi;
+const { Clutter, GLib } = imports.gi;
 const Main = imports.ui.main;
 
 let pointer = null;
 let keyboard = null;
 
-// Clutter counts time in microseconds here; each event a little after the last.
+// Virtual devices take the monotonic clock's microseconds; each event a
+// little after the last.
 let clock = 0;
-const now = () => (clock = Math.max(clock + 1000, global.get_current_time() * 1000));
+const now = () => (clock = Math.max(clock + 1000, GLib.get_monotonic_time()));
 
 const hooks = {
   move(x, y) {
@@ -25,9 +26,9 @@ const hooks = {
     keyboard.notify_keyval(now(), keyval, Clutter.KeyState.PRESSED);
     keyboard.notify_keyval(now(), keyval, Clutter.KeyState.RELEASED);
   },
+  // Latin-1 characters, whose X key symbols are their code points.
   type(text) {
-    for (const character of text)
-      hooks.key(Clutter.unicode_to_keyval(character.codePointAt(0)));
+    for (const character of text) hooks.key(character.codePointAt(0));
   },
   // The screen rectangle of an actor, as [x, y, width, height].
   rectOf(actor) {

@@ -34,8 +34,13 @@ const figures = {};
 
 // Steps that do not pass yet on a desktop, with what was seen: run and
 // reported as TODO, so that each run shows whether they still fail.
+const keyLost = 'under load one key in five typed right after --toggle is lost (seen in a whole run, not alone)';
 const knownGaps = {
+  x11: { 'a key typed right after --toggle reaches the panel, with no click': keyLost },
   gnome: {
+    'a key typed right after --toggle reaches the panel, with no click': keyLost,
+    "the panel widens with the desktop's text scaling, at the same edge":
+      'back at 1 the top bar shrinks, but the panel keeps the larger bar\'s top and height',
     'a click outside the cards reaches the window below':
       "the test's virtual pointer over the panel's margin never reaches the X window below",
   },

@@ -133,6 +133,45 @@ test('⌘⇧↑ and ⌘⇧↓ move a row with its tick and nested rows, and a ta
   await page.closeAll();
 });
 
+test('⌥⌘⇧2 and ⌥⌘⇧1 carry the task at the caret, tick and all, into the first open task card of the other list', async () => {
+  const notes = [
+    card('t', '# Here\n\n- [ ] alpha\n- [x] beta'),
+    card('n', '# A note', 'someday'),
+    card('f', '# Folded\n\n- [ ] hidden', 'someday'),
+    card('s', '# There\n\n- [ ] gamma', 'someday'),
+  ];
+  const page = await openPage({ host: HOST, notes });
+  // Folded from the keyboard, the card no longer takes rows.
+  await page.keyboard.press('Control+2');
+  await inTitle(page, 'f');
+  await page.keyboard.press('Control+ArrowUp');
+  await waitForSave(page, 'f', { includes: ['collapsed: true'] });
+  await page.keyboard.press('Control+1');
+
+  await page.locator(`${at('t')} li[data-checked] p`, { hasText: /^beta$/ }).click();
+  await page.keyboard.press('End');
+  await page.keyboard.press('Control+Alt+Shift+Digit2');
+  await announced(page, 'Task moved to Card: There');
+  assert.equal(await focused(page), 's:body');
+  assert.equal(await page.$eval('#view-name', (name) => name.textContent), 'Someday');
+  await page.keyboard.type('!');
+  await waitForSave(page, 's', { includes: ['# There\n\n- [x] beta!\n- [ ] gamma'] });
+  await waitForSave(page, 't', { includes: ['# Here\n\n- [ ] alpha'], excludes: ['beta'] });
+  assert.equal((await argsOf(page, 'move_note')).length, 0, 'no card moved');
+
+  await page.keyboard.press('Control+Alt+Shift+Digit2');
+  await announced(page, 'Already in Someday');
+  await page.keyboard.press('Control+Alt+Shift+Digit1');
+  await announced(page, 'Task moved to Card: Here');
+  await waitForSave(page, 't', { includes: ['- [x] beta!\n- [ ] alpha'] });
+
+  // In a title the keys move the card itself.
+  await inTitle(page, 't');
+  await page.keyboard.press('Control+Alt+Shift+Digit2');
+  await waitForCall(page, 'move_note', { id: 't', list: 'someday' });
+  await page.closeAll();
+});
+
 test('⌥⇧ and the arrows on the bar move it and the panel as a drag does, ⌥⇧Home brings both home, the menu key opens the bar menu', async () => {
   const page = await openPage({ host: handlers('move_panel: () => 0, show_bar_menu: () => true,'), notes: NOTES });
   const top = () => page.evaluate(() => localStorage.getItem('top'));

@@ -9,10 +9,12 @@ import { closeSearch, createCard, isSettingsOpen, openSearch, selectList, showSe
 import { isRecordingShortcut, recordShortcutKey } from '../views/settings-view.js';
 import { closePalettes } from './interactions.js';
 import { moveCardToOtherList } from './card-moves.js';
+import { moveTaskToList } from './row-moves.js';
 import { resetZoom, zoomBy } from './zoom.js';
 
-// ⌘⇧1 and ⌘⇧2 move the card that holds the focus to Today or Someday; by
-// the key's place, since Shift changes what the digit keys type.
+// ⌘⇧1 and ⌘⇧2 move the card that holds the focus to Today or Someday, and
+// with ⌥ the task row at the caret; by the key's place, since Shift changes
+// what the digit keys type.
 const MOVE_TO_LIST = { Digit1: 'today', Digit2: 'someday' };
 
 // ⌘+ (also ⌘= and the keypad's +), ⌘- and ⌘0 zoom the page in the host; a
@@ -52,7 +54,8 @@ function pageKeyDown(event) {
   } else if (command && event.shiftKey && MOVE_TO_LIST[event.code]) {
     consume();
     const card = cardOfElement(document.activeElement);
-    if (card) moveCardToOtherList(card, MOVE_TO_LIST[event.code]);
+    const list = MOVE_TO_LIST[event.code];
+    if (card && !(event.altKey && moveTaskToList(card, list))) moveCardToOtherList(card, list);
   } else if (command && (key === '1' || key === '2')) {
     consume();
     selectList(key === '1' ? 'today' : 'someday');

@@ -61,8 +61,9 @@ export const host = {
   async listNotes() {
     return inHost ? command('list_notes') : readNotes();
   },
-  async saveNote(id, list, content) {
-    if (inHost) return command('save_note', { id, list, content });
+  // `base`: the stamp of the card's text as the page last had it (cards/text-stamp.js).
+  async saveNote(id, list, content, base) {
+    if (inHost) return command('save_note', { id, list, content, base });
     const notes = readNotes();
     const updated = Date.now();
     const stored = notes.find((note) => note.id === id);
@@ -71,8 +72,8 @@ export const host = {
     writeNotes(notes);
     return updated;
   },
-  async deleteNote(id) {
-    if (inHost) return command('delete_note', { id });
+  async deleteNote(id, base) {
+    if (inHost) return command('delete_note', { id, base });
     writeNotes(readNotes().filter((note) => note.id !== id));
     return null;
   },

@@ -76,6 +76,13 @@ Result<std::uint32_t> Args::count(std::string_view key) const {
   return wrong_type(key, expected);
 }
 
+Result<std::optional<std::uint32_t>> Args::optional_count(std::string_view key) const {
+  if (!object_.is_object() || !object_.contains(key)) return std::optional<std::uint32_t>();
+  auto value = count(key);
+  if (!value) return value.failure();
+  return std::optional<std::uint32_t>(*value);
+}
+
 Result<std::vector<std::string>> Args::strings(std::string_view key) const {
   auto value = find(key, "a list of strings");
   if (!value) return value.failure();
@@ -117,8 +124,13 @@ Result<Json> answer(const Result<settings::Settings>& result) {
 // right, zoom: the margins in page pixels and the page's zoom), native-hover
 // ([x, y] in page pixels, or null), quit-requested, link-menu ("open",
 // "copy" or "remove"), open-settings, and notes-changed: another program
-// changed the notes folders, or a save kept another program's version of a
-// card as a new card; the page lists the notes again.
+// changed the notes folders, or a save, deletion or move kept another
+// program's version of a card as a new card; the page lists the notes again.
+//
+// save_note and delete_note take, besides the id (and list and content),
+// `base`: the stamp (notes/text_stamp.h) of the card's text as the page last
+// had it, which tells a version listed to the page but not taken by it yet
+// from the text the page builds on.
 //
 // confirm_quit (error string → boolean) is for a quit with unsaved cards: the
 // host stops the quit's safety net and asks the user, naming the error; true
@@ -141,8 +153,10 @@ const std::array<Command, 26> kHostCommands = {{
        if (!list) return list.failure();
        auto content = args.string("content");
        if (!content) return content.failure();
+       auto base = args.optional_count("base");
+       if (!base) return base.failure();
        auto saved = app.state->seen_cards.with(
-           [&](notes::SeenVersions& seen) { return notes::save_note(seen, *id, *list, *content); });
+           [&](notes::SeenVersions& seen) { return notes::save_note(seen, *id, *list, *content, *base); });
        if (!saved) return saved.failure();
        if (saved->kept_other_version) announce_notes_changed(app);
        return Json(saved->updated);
@@ -151,10 +165,12 @@ const std::array<Command, 26> kHostCommands = {{
      [](App& app, const Args& args) -> Result<Json> {
        auto id = args.string("id");
        if (!id) return id.failure();
+       auto base = args.optional_count("base");
+       if (!base) return base.failure();
        auto deleted =
-           app.state->seen_cards.with([&](notes::SeenVersions& seen) { return notes::delete_note(seen, *id); });
+           app.state->seen_cards.with([&](notes::SeenVersions& seen) { return notes::delete_note(seen, *id, *base); });
        if (!deleted) return deleted.failure();
-       if (deleted->kept) announce_notes_changed(app);
+       if (!deleted->kept.empty()) announce_notes_changed(app);
        return Json(nullptr);
      }},
     {"move_note",
@@ -163,8 +179,11 @@ const std::array<Command, 26> kHostCommands = {{
        if (!id) return id.failure();
        auto list = args.string("list");
        if (!list) return list.failure();
-       return answer(
-           app.state->seen_cards.with([&](notes::SeenVersions& seen) { return notes::move_note(seen, *id, *list); }));
+       auto moved =
+           app.state->seen_cards.with([&](notes::SeenVersions& seen) { return notes::move_note(seen, *id, *list); });
+       if (!moved) return moved.failure();
+       if (moved->kept_other_version) announce_notes_changed(app);
+       return Json(nullptr);
      }},
     {"set_order",
      [](App&, const Args& args) -> Result<Json> {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -26,6 +27,8 @@ class Args {
   Result<double> number(std::string_view key) const;
   // A non-negative integer that fits in 32 bits.
   Result<std::uint32_t> count(std::string_view key) const;
+  // The same, or nothing when the argument is not given.
+  Result<std::optional<std::uint32_t>> optional_count(std::string_view key) const;
   Result<std::vector<std::string>> strings(std::string_view key) const;
 
  private:

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <map>
 #include <memory_resource>
 #include <unordered_map>
 #include <unordered_set>
@@ -16,6 +17,7 @@
 #include "notes/conflict_mark.h"
 #include "notes/order_file.h"
 #include "notes/temporary_file.h"
+#include "notes/text_stamp.h"
 #include "notes/utf8.h"
 #include "platform/os.h"
 
@@ -75,12 +77,19 @@ Result<std::optional<Located>> find_card(std::string_view id) {
   return std::optional<Located>();
 }
 
+// The card file of the id in the list other than the one of `folder`: an id
+// may stand once in both lists together.
+fs::path in_other_list(const fs::path& folder, std::string_view id) {
+  return folder.parent_path() / other_list(folder.filename().native()) / card_file_name(id);
+}
+
 // Renames a file of the folder to a card of it, its content and time
 // untouched: under the first free id of the candidates, else a fresh one.
 // Answers the id.
 Result<std::string> rename_to_card(const fs::path& folder, const fs::path& file, std::vector<std::string> candidates) {
   for (int attempt = 0; attempt < 4; ++attempt) candidates.push_back(fresh_card_id());
   for (auto& id : candidates) {
+    if (file_exists(in_other_list(folder, id))) continue;
     auto renamed = os::rename_unless_exists(file, folder / card_file_name(id));
     if (!renamed) return renamed.failure();
     if (*renamed) return std::move(id);
@@ -93,16 +102,21 @@ struct KeptCard {
   std::string id;
   std::string content;
   FileVersion version;
-  bool written = false;  // false: a file of that id held these very bytes already
+  bool written = false;  // false: a card of that id (in either list) held these very bytes already
 };
 
 // Keeps text as a card of the folder under the first of the candidate ids
-// whose name is free or already holds these very bytes (a random id when
-// none is), with the modification time given.
+// that is free in both lists or already holds these very bytes (a random id
+// when none is), with the modification time given.
 Result<KeptCard> keep_as_card(const fs::path& folder, std::string text, std::int64_t modified_ns,
                               std::vector<std::string> candidates) {
   for (int attempt = 0; attempt < 4; ++attempt) candidates.push_back(fresh_card_id());
   for (auto& id : candidates) {
+    if (const fs::path other = in_other_list(folder, id); file_exists(other)) {
+      auto there = read_file(other);
+      if (there && there->bytes == text) return KeptCard{std::move(id), std::move(text), there->version, false};
+      continue;
+    }
     const fs::path path = folder / card_file_name(id);
     auto written = write_new_file(path, text, modified_ns);
     if (!written) return written.failure();
@@ -113,13 +127,17 @@ Result<KeptCard> keep_as_card(const fs::path& folder, std::string text, std::int
   return fail_errno(EEXIST);
 }
 
-// What another version of card `id` holding `bytes` is kept under, alike on
-// every machine that keeps it.
-std::string other_version_id(std::string_view id, std::string_view bytes) {
+// The ids another version of card `id` holding `bytes` may be kept under,
+// first to last, alike on every machine that keeps it: a later one serves
+// where the first is taken by another card (the user edited an earlier copy
+// of the same version, say).
+std::vector<std::string> other_version_ids(std::string_view id, std::string_view bytes) {
   std::string name(id);
   name += '\n';
   name += bytes;
-  return named_card_id(name);
+  std::vector<std::string> ids{named_card_id(name)};
+  for (char n : {'2', '3'}) ids.push_back(named_card_id(name + '\n' + n));
+  return ids;
 }
 
 // Keeps a version of card `id` that was put aside (under a temporary name in
@@ -141,14 +159,14 @@ Result<std::optional<KeptCard>> keep_other_version(const fs::path& folder, std::
     std::string text = is_utf8(file->bytes)
                            ? with_conflict_mark(file->bytes, {std::string(id), modified_ms(aside.version)})
                            : file->bytes;
-    auto kept = keep_as_card(folder, std::move(text), aside.version.modified_ns, {other_version_id(id, file->bytes)});
+    auto kept = keep_as_card(folder, std::move(text), aside.version.modified_ns, other_version_ids(id, file->bytes));
     if (kept) {
       ::unlink(path.c_str());
       return std::optional<KeptCard>(std::move(*kept));
     }
   }
   // Empty, unreadable (too large, say) or not written: the file itself stays.
-  auto renamed = rename_to_card(folder, path, {other_version_id(id, file ? std::string_view(file->bytes) : "")});
+  auto renamed = rename_to_card(folder, path, other_version_ids(id, file ? std::string_view(file->bytes) : ""));
   if (!renamed) return renamed.failure();
   if (auto synced = sync_folder(folder); !synced) return synced.failure();
   return std::optional<KeptCard>(KeptCard{std::move(*renamed), file ? std::move(file->bytes) : std::string(), aside.version, true});
@@ -204,7 +222,7 @@ Result<std::vector<std::string>> card_names(const fs::path& path, const Folder& 
       folder.remove(name);
     } else if (auto of = conflict_copy_of(name)) {
       auto kept = adopt_conflict_copy(path, name, *of);
-      if (kept && *kept) adopted.push_back(card_file_name((*kept)->id));
+      if (kept && *kept && (*kept)->written) adopted.push_back(card_file_name((*kept)->id));
     }
   }
   // An adopted copy whose card was there already is listed once.
@@ -236,7 +254,7 @@ Result<Listing> read_list(std::string_view list, const fs::path& path, SeenVersi
       listing.unreadable_ids.push_back(std::move(id));
       continue;
     }
-    seen.remember(path / card_file_name(id), file->version);
+    seen.remember_listed(path / card_file_name(id), file->version, text_stamp(file->bytes));
     listing.cards.push_back({std::move(id), std::string(list), std::move(file->bytes), file->modified_ms});
   }
   return listing;
@@ -285,6 +303,15 @@ void move_to_trash_keeping_others(const fs::path& path, std::string_view id) {
   }
 }
 
+// The cards but those marked to drop.
+std::vector<StoredCard> without(std::vector<StoredCard> cards, const std::vector<bool>& drop) {
+  std::vector<StoredCard> remaining;
+  remaining.reserve(cards.size());
+  for (std::size_t i = 0; i < cards.size(); ++i)
+    if (!drop[i]) remaining.push_back(std::move(cards[i]));
+  return remaining;
+}
+
 // One card id's file in each list folder: its index among the cards read,
 // or none when it could not be read as text.
 struct Duplicate {
@@ -292,12 +319,15 @@ struct Duplicate {
 };
 
 // A card id may lie in both list folders, when a sync tool brought a move
-// made on one machine and an edit made on another. Byte-identical copies are
-// one card: the older file goes to the trash (the someday one when equally
-// old). Different texts are both kept, so that no one's words are hidden:
-// the older becomes a card of its own, marked as another version of the
-// card, under an id alike on every machine. A copy that cannot be read as
-// text is kept the same way, unmarked, beside one that can.
+// made on one machine and an edit made on another, or is still carrying a
+// move. Byte-identical copies are one card, listed where the newer file is
+// (today when equally old); both files stay, since the sync tool's deletion
+// of the one the move left may yet come, and the host's next save, move or
+// deletion of the card takes care of the other. Different texts are both
+// kept, so that no one's words are hidden: the older becomes a card of its
+// own, marked as another version of the card, under an id alike on every
+// machine. A copy that cannot be read as text is kept the same way,
+// unmarked, beside one that can.
 void settle_duplicates(std::vector<StoredCard>& cards, const std::array<std::vector<std::string>, 2>& unreadable,
                        const std::array<fs::path, 2>& folders, SeenVersions& seen) {
   // The set's nodes come from one arena, as every id of the today list passes through it.
@@ -331,11 +361,8 @@ void settle_duplicates(std::vector<StoredCard>& cards, const std::array<std::vec
     const auto& winner = cards[*duplicate.card[1 - loser]];
     const fs::path path = folders[loser] / card_file_name(id);
     if (auto index = duplicate.card[loser]) drop[*index] = true;
+    if (duplicate.card[loser] && cards[*duplicate.card[loser]].content == winner.content) continue;
     seen.forget(path);
-    if (duplicate.card[loser] && cards[*duplicate.card[loser]].content == winner.content) {
-      move_to_trash_keeping_others(path, id);
-      continue;
-    }
     auto aside = move_aside(path);
     if (!aside || !*aside) continue;
     auto kept = keep_other_version(folders[loser], id, **aside, winner.content);
@@ -347,10 +374,8 @@ void settle_duplicates(std::vector<StoredCard>& cards, const std::array<std::vec
                      modified_ms((*kept)->version)});
   }
 
-  std::vector<StoredCard> remaining;
-  remaining.reserve(cards.size() + added.size());
-  for (std::size_t i = 0; i < cards.size(); ++i)
-    if (!drop[i]) remaining.push_back(std::move(cards[i]));
+  std::vector<StoredCard> remaining = without(std::move(cards), drop);
+  remaining.reserve(remaining.size() + added.size());
   // The kept versions stand first in their lists, as cards new to the order do.
   for (auto& card : added) {
     auto place = std::find_if(remaining.begin(), remaining.end(), [&](const auto& c) { return c.list == card.list; });
@@ -358,6 +383,47 @@ void settle_duplicates(std::vector<StoredCard>& cards, const std::array<std::vec
     remaining.insert(place, std::move(card));
   }
   cards = std::move(remaining);
+}
+
+// Cards kept as other versions of one card that hold the same words tell the
+// user nothing new: when the card itself was written with them since (both
+// machines kept the same words, one as the card and one beside it), all of
+// them go to the trash; else all but the one of the smallest id, which every
+// machine keeps alike (the host kept a version that the sync tool also made
+// a conflict copy of, say). A card that holds those words as the very
+// version that was kept (its time is the copy's) keeps its copies: another
+// machine kept that version as it wrote the card anew, and its text may be
+// on its way here.
+void drop_repeated_versions(std::vector<StoredCard>& cards, const std::array<fs::path, 2>& folders,
+                            SeenVersions& seen) {
+  std::vector<std::pair<std::size_t, MarkedVersion>> marked;
+  for (std::size_t i = 0; i < cards.size(); ++i)
+    if (auto mark = read_conflict_mark(cards[i].content); mark && mark->of != cards[i].id)
+      marked.emplace_back(i, std::move(*mark));
+  if (marked.empty()) return;
+  std::unordered_map<std::string_view, std::size_t> by_id;
+  for (std::size_t i = 0; i < cards.size(); ++i) by_id.emplace(cards[i].id, i);
+  // The copies of each card and text, the one to keep first.
+  std::map<std::pair<std::string_view, std::string_view>, std::vector<std::size_t>> alike;
+  for (const auto& [index, mark] : marked) alike[{mark.of, mark.unmarked}].push_back(index);
+  std::vector<bool> drop(cards.size(), false);
+  for (auto& [key, copies] : alike) {
+    const auto& [of, text] = key;
+    std::sort(copies.begin(), copies.end(), [&](auto a, auto b) { return cards[a].id < cards[b].id; });
+    std::uint64_t newest = 0;
+    for (std::size_t index : copies) newest = std::max(newest, cards[index].updated);
+    auto card = by_id.find(of);
+    const bool card_holds_it =
+        card != by_id.end() && cards[card->second].content == text && cards[card->second].updated > newest;
+    for (std::size_t n = card_holds_it ? 0 : 1; n < copies.size(); ++n) {
+      const auto& copy = cards[copies[n]];
+      const fs::path path = folders[copy.list == kLists[0] ? 0 : 1] / card_file_name(copy.id);
+      seen.forget(path);
+      move_to_trash_keeping_others(path, copy.id);
+      drop[copies[n]] = true;
+    }
+  }
+  cards = without(std::move(cards), drop);
 }
 
 // A folder to read from, as made (`made`) or not: one that is missing and
@@ -380,13 +446,14 @@ Result<std::optional<fs::path>> folder_to_read(Result<fs::path> made, const fs::
 
 // Renames a card file into another list folder. A file of the same id there
 // already (a sync tool brought it) stays as another version of the card,
-// unless it holds the very same text.
-Result<void> move_into(SeenVersions& seen, std::string_view id, const fs::path& file, const fs::path& target) {
+// unless it holds the very same text. Answers whether one was kept.
+Result<bool> move_into(SeenVersions& seen, std::string_view id, const fs::path& file, const fs::path& target) {
   const fs::path moved = target / card_file_name(id);
+  bool kept_one = false;
   for (int attempt = 0; attempt < 4; ++attempt) {
     auto renamed = os::rename_unless_exists(file, moved);
     if (!renamed) return renamed.failure();
-    if (*renamed) return {};
+    if (*renamed) return kept_one;
     auto aside = move_aside(moved);
     if (!aside) return aside.failure();
     if (!*aside) continue;
@@ -394,7 +461,10 @@ Result<void> move_into(SeenVersions& seen, std::string_view id, const fs::path& 
     auto ours = read_file(file);
     auto kept = keep_other_version(target, id, **aside, ours ? std::string_view(ours->bytes) : std::string_view());
     if (!kept) return kept.failure();
-    if (*kept) seen.remember(target / card_file_name((*kept)->id), (*kept)->version);
+    if (*kept && (*kept)->written) {
+      seen.remember(target / card_file_name((*kept)->id), (*kept)->version);
+      kept_one = true;
+    }
   }
   return fail_errno(EEXIST);
 }
@@ -456,7 +526,7 @@ Result<std::vector<StoredCard>> list_notes(SeenVersions& seen, std::vector<fs::p
     if (auto adopted = adopt_loose_cards(**notes, **today); !adopted) return adopted.failure();
 
   // From now on the page holds what this listing gives it, and nothing else.
-  seen.forget_all();
+  seen.begin_listing();
   Order order = load_order();
   std::array<fs::path, 2> folders;
   std::array<std::vector<std::string>, 2> unreadable;
@@ -477,11 +547,14 @@ Result<std::vector<StoredCard>> list_notes(SeenVersions& seen, std::vector<fs::p
     if (too_large) std::move(listing->too_large.begin(), listing->too_large.end(), std::back_inserter(*too_large));
   }
   settle_duplicates(cards, unreadable, folders, seen);
+  drop_repeated_versions(cards, folders, seen);
+  seen.end_listing();
   return cards;
 }
 
 Result<Saved> save_note(SeenVersions& seen, const std::string& id, const std::string& list,
-                        const std::string& content, Flush flush, const ReplaceHooks& hooks) {
+                        const std::string& content, std::optional<std::uint32_t> base, Flush flush,
+                        const ReplaceHooks& hooks) {
   if (auto checked = check_card_id(id); !checked) return checked.failure();
   if (auto checked = check_list(list); !checked) return checked.failure();
   auto folder = list_folder(list);
@@ -499,7 +572,7 @@ Result<Saved> save_note(SeenVersions& seen, const std::string& id, const std::st
   auto keep = [&](std::string_view in_list, const fs::path& in_folder, const Replaced& aside) -> Result<void> {
     auto copy = keep_other_version(in_folder, id, aside, content);
     if (!copy) return copy.failure();
-    if (*copy) {
+    if (*copy && (*copy)->written) {
       seen.remember(in_folder / card_file_name((*copy)->id), (*copy)->version);
       kept.emplace_back(in_list, std::move((*copy)->id));
     }
@@ -507,7 +580,7 @@ Result<Saved> save_note(SeenVersions& seen, const std::string& id, const std::st
   };
   const bool here_before = file_exists(path);
   auto written = write_replacing(
-      path, content, [&](const FileVersion& version) { return seen.of(path) == version; }, flush, hooks);
+      path, content, [&](const FileVersion& version) { return seen.page_has(path, version, base); }, flush, hooks);
   if (!written) return written.failure();
   seen.remember(path, written->version);
   if (written->replaced)
@@ -521,7 +594,7 @@ Result<Saved> save_note(SeenVersions& seen, const std::string& id, const std::st
     if (!aside) return aside.failure();
     if (*aside) {
       in_other = true;
-      const bool was_seen = seen.of(other_path) == (*aside)->version;
+      const bool was_seen = seen.page_has(other_path, (*aside)->version, base);
       seen.forget(other_path);
       if (was_seen) {
         ::unlink((*other_folder / (*aside)->name).c_str());
@@ -552,64 +625,82 @@ Result<Saved> save_note(SeenVersions& seen, const std::string& id, const std::st
   return Saved{.updated = modified_ms(written->version), .kept_other_version = !kept.empty()};
 }
 
-Result<Deleted> delete_note(SeenVersions& seen, const std::string& id) {
+Result<Deleted> delete_note(SeenVersions& seen, const std::string& id, std::optional<std::uint32_t> base) {
   if (auto checked = check_card_id(id); !checked) return checked.failure();
-  auto found = find_card(id);
-  if (!found) return found.failure();
   Deleted deleted;
-  if (*found) {
+  // The card's file in either list: a sync tool may have left it in both.
+  for (std::string_view list : kLists) {
+    auto folder = list_folder(list);
+    if (!folder) return folder.failure();
+    const fs::path path = *folder / card_file_name(id);
+    if (!file_exists(path)) continue;
     auto trash = trash_folder();
     if (!trash) return trash.failure();
-    const fs::path& path = (*found)->path;
-    const fs::path folder = path.parent_path();
-    const auto last_seen = seen.of(path);
     // Once aside, what the file holds is ours alone to look at: a version
-    // another program wrote since the page last had the card is kept as a
-    // card of its own rather than trashed with the card.
+    // the page does not have (another program wrote it since the page last
+    // had the card, or made the file anew after the page's listing) stays
+    // as the card, which the page then shows again, rather than going to the
+    // trash; as a card of its own when a file of the id is back meanwhile.
+    // Without a base the deletion goes by id alone, and takes a file the
+    // page never saw.
+    const auto last_seen = seen.of(path);
     auto aside = move_aside(path);
     if (!aside) return aside.failure();
-    if (*aside) {
-      seen.forget(path);
-      const fs::path aside_path = folder / (*aside)->name;
-      if (last_seen && *last_seen != (*aside)->version) {
-        auto kept = keep_other_version(folder, id, **aside, std::nullopt);
+    if (!*aside) continue;
+    const FileVersion& version = (*aside)->version;
+    const bool keep = base ? !seen.page_has(path, version, base) : last_seen && *last_seen != version;
+    seen.forget(path);
+    const fs::path aside_path = *folder / (*aside)->name;
+    if (keep) {
+      auto back = os::rename_unless_exists(aside_path, path);
+      if (!back) return back.failure();
+      if (*back) {
+        deleted.kept.emplace_back(std::string(list), id);
+      } else {
+        auto kept = keep_other_version(*folder, id, **aside, std::nullopt);
         if (!kept) return kept.failure();
-        if (*kept) deleted.kept.emplace(std::string((*found)->list), std::move((*kept)->id));
-      } else if (std::rename(aside_path.c_str(), (*trash / card_file_name(id)).c_str()) != 0) {
-        const int error = errno;
-        (void)os::rename_unless_exists(aside_path, path);
-        return fail_errno(error);
+        if (*kept && (*kept)->written) deleted.kept.emplace_back(std::string(list), std::move((*kept)->id));
       }
-      if (auto synced = sync_folders(folder, *trash); !synced) return synced.failure();
+    } else if (deleted.trashed) {
+      move_to_trash_keeping_others(aside_path, id);
+    } else if (std::rename(aside_path.c_str(), (*trash / card_file_name(id)).c_str()) != 0) {
+      const int error = errno;
+      (void)os::rename_unless_exists(aside_path, path);
+      return fail_errno(error);
+    } else {
+      deleted.trashed = true;
     }
+    if (auto synced = sync_folders(*folder, *trash); !synced) return synced.failure();
   }
   Order order = load_order();
   order.remove_everywhere(id);
-  if (deleted.kept) order.put_first(deleted.kept->first, deleted.kept->second);
+  for (const auto& [list, kept] : deleted.kept) order.put_first(list, kept);
   if (auto stored = save_order(order); !stored) return stored.failure();
   return deleted;
 }
 
-Result<void> move_note(SeenVersions& seen, const std::string& id, const std::string& list) {
-  if (auto checked = check_card_id(id); !checked) return checked;
-  if (auto checked = check_list(list); !checked) return checked;
+Result<Moved> move_note(SeenVersions& seen, const std::string& id, const std::string& list) {
+  if (auto checked = check_card_id(id); !checked) return checked.failure();
+  if (auto checked = check_list(list); !checked) return checked.failure();
   auto found = find_card(id);
   if (!found) return found.failure();
-  if (!*found) return {};
+  if (!*found) return Moved{};
+  Moved moved;
   if ((*found)->list != list) {
     auto target = list_folder(list);
     if (!target) return target.failure();
-    fs::path moved = *target / card_file_name(id);
-    if (auto renamed = move_into(seen, id, (*found)->path, *target); !renamed) return renamed;
-    if (auto synced = sync_folders((*found)->path.parent_path(), *target); !synced) return synced;
+    auto renamed = move_into(seen, id, (*found)->path, *target);
+    if (!renamed) return renamed.failure();
+    moved.kept_other_version = *renamed;
+    if (auto synced = sync_folders((*found)->path.parent_path(), *target); !synced) return synced.failure();
     // The file is the same one under another name: what the page saw of it still holds.
-    if (auto last_seen = seen.of((*found)->path)) seen.remember(moved, *last_seen);
-    seen.forget((*found)->path);
+    seen.carry((*found)->path, *target / card_file_name(id));
   }
   Order order = load_order();
   order.remove_everywhere(id);
   order.put_first(list, id);
-  return save_order(order);
+  if (auto stored = save_order(order); !stored) return stored.failure();
+  return moved;
 }
 
 }  // namespace dp::notes

@@ -56,16 +56,26 @@ struct Saved {
 // are and, when asked, names them in too_large.
 Result<std::vector<StoredCard>> list_notes(SeenVersions& seen,
                                            std::vector<std::filesystem::path>* too_large = nullptr);
-// `hooks` are for tests only.
+// `base`, when given, is the stamp (text_stamp) of the card's text as the
+// page last had it: a version the page was listed but had not taken when it
+// wrote this one is another program's, and kept. `hooks` are for tests only.
 Result<Saved> save_note(SeenVersions& seen, const std::string& id, const std::string& list,
-                        const std::string& content, Flush flush = Flush::to_disk, const ReplaceHooks& hooks = {});
-// What a deletion did: the card's file went to the trash, unless another
-// program had changed it since the page last received it; then that version
-// stays as a card of its own (`kept`: its list and id).
+                        const std::string& content, std::optional<std::uint32_t> base = std::nullopt,
+                        Flush flush = Flush::to_disk, const ReplaceHooks& hooks = {});
+// What a deletion did: the card's file went to the trash, unless it holds a
+// version the page does not have (`base` as for save_note; without it, one
+// changed since the page was given it); then that version stays, as the
+// card (`kept`: the list and id of each card that stays).
 struct Deleted {
-  std::optional<std::pair<std::string, std::string>> kept;
+  std::vector<std::pair<std::string, std::string>> kept;
+  bool trashed = false;
 };
-Result<Deleted> delete_note(SeenVersions& seen, const std::string& id);
-Result<void> move_note(SeenVersions& seen, const std::string& id, const std::string& list);
+Result<Deleted> delete_note(SeenVersions& seen, const std::string& id, std::optional<std::uint32_t> base = std::nullopt);
+// What a move did: a file of the card's id that a sync tool had put in the
+// other list stays as another version of the card (`kept_other_version`).
+struct Moved {
+  bool kept_other_version = false;
+};
+Result<Moved> move_note(SeenVersions& seen, const std::string& id, const std::string& list);
 
 }  // namespace dp::notes

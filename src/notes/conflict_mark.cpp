@@ -34,6 +34,33 @@ bool is_key_line(std::string_view line, std::string_view key) {
   return line.starts_with(key) && line.size() > key.size() && line[key.size()] == ':';
 }
 
+// The front matter block of a text as the page reads it: a fence line, at
+// least one line, and the first fence line after that.
+struct FrontMatter {
+  Line opening;
+  std::vector<Line> inside;
+  std::size_t rest = 0;  // where the text after the closing fence's line starts
+  std::size_t closing = 0;  // where the closing fence's line starts
+};
+
+std::optional<FrontMatter> front_matter(std::string_view text) {
+  std::size_t at = 0;
+  auto opening = next_line(text, at);
+  if (!opening || opening->text != kFence || opening->end.empty()) return std::nullopt;
+  FrontMatter block{*opening, {}};
+  for (std::size_t start = at; auto line = next_line(text, at); start = at) {
+    if (line->text == kFence && !block.inside.empty()) {
+      block.closing = start;
+      block.rest = at;
+      return block;
+    }
+    block.inside.push_back(*line);
+  }
+  return std::nullopt;
+}
+
+bool is_mark_line(std::string_view line) { return is_key_line(line, "conflict-of") || is_key_line(line, "conflict-at"); }
+
 std::string utc_text(std::uint64_t ms) {
   std::time_t seconds = static_cast<std::time_t>(ms / 1000);
   std::tm parts{};
@@ -49,27 +76,17 @@ std::string with_conflict_mark(std::string_view text, const ConflictMark& mark) 
   auto mark_lines = [&](std::string_view end) {
     return "conflict-of: " + mark.of + std::string(end) + "conflict-at: " + utc_text(mark.at_ms) + std::string(end);
   };
-  // A front matter block as the page reads it: a fence line, at least one
-  // line, and the first fence line after that.
-  std::size_t at = 0;
-  auto opening = next_line(text, at);
-  if (opening && opening->text == kFence && !opening->end.empty()) {
-    std::vector<Line> inside;
-    while (auto line = next_line(text, at)) {
-      if (line->text == kFence && !inside.empty()) {
-        std::string out(kFence);
-        out += opening->end;
-        out += mark_lines(opening->end);
-        for (const auto& kept : inside) {
-          if (is_key_line(kept.text, "conflict-of") || is_key_line(kept.text, "conflict-at")) continue;
-          out += kept.text;
-          out += kept.end;
-        }
-        out += text.substr(at - line->text.size() - line->end.size());
-        return out;
-      }
-      inside.push_back(*line);
+  if (auto block = front_matter(text)) {
+    std::string out(kFence);
+    out += block->opening.end;
+    out += mark_lines(block->opening.end);
+    for (const auto& kept : block->inside) {
+      if (is_mark_line(kept.text)) continue;
+      out += kept.text;
+      out += kept.end;
     }
+    out += text.substr(block->closing);
+    return out;
   }
   std::string out(kFence);
   out += '\n';
@@ -78,6 +95,34 @@ std::string with_conflict_mark(std::string_view text, const ConflictMark& mark) 
   out += '\n';
   out += text;
   return out;
+}
+
+std::optional<MarkedVersion> read_conflict_mark(std::string_view text) {
+  auto block = front_matter(text);
+  if (!block) return std::nullopt;
+  std::optional<MarkedVersion> marked;
+  std::string kept;
+  for (const auto& line : block->inside) {
+    if (is_key_line(line.text, "conflict-of")) {
+      marked.emplace();
+      std::string_view of = line.text.substr(sizeof "conflict-of:" - 1);
+      while (!of.empty() && of.front() == ' ') of.remove_prefix(1);
+      while (!of.empty() && of.back() == ' ') of.remove_suffix(1);
+      marked->of = of;
+    }
+    if (is_mark_line(line.text)) continue;
+    kept += line.text;
+    kept += line.end;
+  }
+  if (!marked) return std::nullopt;
+  if (!kept.empty()) {
+    marked->unmarked = kFence;
+    marked->unmarked += block->opening.end;
+    marked->unmarked += kept;
+    marked->unmarked += text.substr(block->closing, block->rest - block->closing);
+  }
+  marked->unmarked += text.substr(block->rest);
+  return marked;
 }
 
 }  // namespace dp::notes

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,5 +24,14 @@ struct ConflictMark {
 // before the text when it has none. Everything else stays byte for byte,
 // line breaks included.
 std::string with_conflict_mark(std::string_view text, const ConflictMark& mark);
+
+// The id a card text's mark names as the card it is another version of, and
+// the text without the mark's lines (and without its front matter block when
+// nothing else was in it); nothing for a text without a mark.
+struct MarkedVersion {
+  std::string_view of;
+  std::string unmarked;
+};
+std::optional<MarkedVersion> read_conflict_mark(std::string_view text);
 
 }  // namespace dp::notes

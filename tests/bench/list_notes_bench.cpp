@@ -145,7 +145,7 @@ void BM_SaveNote(benchmark::State& state) {
   dp::notes::SeenVersions seen;
   if (!dp::notes::list_notes(seen)) state.SkipWithError("list_notes failed");
   for (auto _ : state) {
-    auto saved = dp::notes::save_note(seen, home.first_today(), "today", text, flush);
+    auto saved = dp::notes::save_note(seen, home.first_today(), "today", text, std::nullopt, flush);
     if (!saved || saved->kept_other_version) state.SkipWithError("save_note failed");
     benchmark::DoNotOptimize(saved);
   }

@@ -9,6 +9,7 @@ import { join } from 'node:path';
 import { alive, panelWindow, pointerOverPanel, program, startDesktop, startOnBoard, waitFor } from './desktop.mjs';
 import { board, caretAtEnd, drawEveryCard } from './board.mjs';
 import { startSyncthingPair } from './syncthing.mjs';
+import { isSecondFile } from '../sync/ledger.mjs';
 import { shownPart, wordsIn } from '../sync/words.mjs';
 
 export { wordMaker, wordsIn } from '../sync/words.mjs';
@@ -201,12 +202,15 @@ export async function boardDifferences(one) {
   const cards = new Map((await one.board()).map((card) => [card.id, card]));
   const differences = [];
   for (const [path, text] of Object.entries(files)) {
+    if (isSecondFile(files, path)) continue;
     const [list, name] = path.split('/');
     const id = name.slice(0, -'.md'.length);
     const card = cards.get(id);
     cards.delete(id);
+    // A card with a second file may show in either list.
+    const second = `someday/${name}`;
     if (!card) differences.push(`${path} not shown`);
-    else if (card.list !== list) differences.push(`${path} shown in ${card.list}`);
+    else if (card.list !== list && !(card.list === 'someday' && isSecondFile(files, second))) differences.push(`${path} shown in ${card.list}`);
     else if (!sameSet(wordsIn(card.text), wordsIn(shownPart(text)))) differences.push(`${path} shown as ${JSON.stringify(card.text)}, not ${JSON.stringify(text)}`);
   }
   for (const card of cards.values()) differences.push(`${card.list}/${card.id} shown with no file`);

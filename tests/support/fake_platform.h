@@ -95,6 +95,12 @@ class FakePlatform : public Platform {
     }
   }
 
+  // Whether a posted task waits for the clock.
+  bool has_posted_tasks() {
+    std::lock_guard lock(mutex_);
+    return !tasks_.empty();
+  }
+
   // Moves the clock on and runs every task due by then.
   void advance(std::chrono::milliseconds by) {
     now += by;

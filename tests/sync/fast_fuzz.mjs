@@ -20,7 +20,7 @@ import { join } from 'node:path';
 import { HostProcess, dataFolderOf, quickNoteAlone } from './host_process.mjs';
 import { PageDouble, VirtualClock } from './page_double.mjs';
 import { SyncTool } from './sync_tool.mjs';
-import { WordLedger, faultsAtEnd, isCardFile, wordCounts } from './ledger.mjs';
+import { WordLedger, faultsAtEnd, isCardFile, isSecondFile, wordCounts } from './ledger.mjs';
 import { randomSource } from './random.mjs';
 import { runSteps } from './schedule.mjs';
 import { inSteadyOrder } from './steady_order.mjs';
@@ -30,8 +30,6 @@ const LISTS = ['today', 'someday'];
 const NAMES = ['laptop', 'desktop'];
 // Settling rounds before a pair that keeps changing counts as a fault.
 const SETTLE_ROUNDS = 60;
-// How long the host's watch gathers reports before it looks (lib/notes_watch.cpp).
-const WATCH_GATHERS_MS = 150;
 
 const letRun = () => new Promise((resolve) => setImmediate(resolve));
 
@@ -58,8 +56,8 @@ class Machine {
     this.calls = [];
     this.inbox = [];
     this.seen = new Map();
-    // Time left until the host's watch looks at what was reported, or null.
-    this.watchDue = null;
+    // Whether a timer of the host (its watch's look) waits for time.
+    this.hostWaiting = false;
   }
 
   get running() {
@@ -68,7 +66,7 @@ class Machine {
 
   start() {
     this.host = new HostProcess(this.home);
-    this.watchDue = null;
+    this.hostWaiting = false;
     this.calls = [];
     this.inbox = [];
     const page = new PageDouble({
@@ -95,6 +93,7 @@ class Machine {
   // Sends a request to the host; its events wait for the page.
   async ask(request) {
     const reply = await this.host.request(request);
+    this.hostWaiting = reply.waiting;
     this.inbox.push(...reply.events);
     return reply;
   }
@@ -188,10 +187,7 @@ class Run {
           this.log?.(`   ${machine.name}: ${path.slice(machine.notes.length + 1)} ${text === null ? 'gone' : JSON.stringify(text)}`);
         }
       }
-      if (changed.length && machine.running) {
-        await machine.ask({ changed });
-        machine.watchDue ??= WATCH_GATHERS_MS;
-      }
+      if (changed.length && machine.running) await machine.ask({ changed });
     }
     if (wrote) this.waitForLaterStamps();
   }
@@ -210,16 +206,13 @@ class Run {
   }
 
   // Time passes for the pages' timers and the hosts' watch, in slices so
-  // that the two keep step. A host's only timer is its watch's look after a
-  // report, so a host is told of the time only while one is due.
+  // that the two keep step. A host is told of the time only while a timer
+  // of its waits for it.
   async passTime(ms) {
     for (let left = ms; left > 0; left -= 50) {
       const slice = Math.min(50, left);
       for (const machine of this.machines) {
-        if (!machine.running || machine.watchDue === null) continue;
-        await machine.ask({ advance: slice });
-        machine.watchDue -= slice;
-        if (machine.watchDue <= 0) machine.watchDue = null;
+        if (machine.running && machine.hostWaiting) await machine.ask({ advance: slice });
       }
       await this.clock.advance(slice, letRun);
     }
@@ -439,9 +432,13 @@ class Run {
         if (text === undefined) this.faults.push(`the ${machine.name} shows ${card.id} with no file in ${card.list}`);
         else if (text !== card.savedText || card.dirty) this.faults.push(`the ${machine.name} shows ${card.id} otherwise than its file`);
       }
-      const shownIds = new Set(cards.map((card) => `${card.list}/${card.id}.md`));
+      // A card with a second file may show in either list.
+      const shownAt = new Set(cards.map((card) => `${card.list}/${card.id}.md`));
       for (const path of Object.keys(files)) {
-        if (isCardFile(path) && !shownIds.has(path)) this.faults.push(`the ${machine.name} does not show ${path}`);
+        if (!isCardFile(path) || isSecondFile(files, path)) continue;
+        const second = path.replace(/^today\//, 'someday/');
+        const shown = shownAt.has(path) || (second !== path && isSecondFile(files, second) && shownAt.has(second));
+        if (!shown) this.faults.push(`the ${machine.name} does not show ${path}`);
       }
       return {
         name: machine.name,

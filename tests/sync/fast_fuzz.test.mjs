@@ -13,6 +13,18 @@ const FOUND = [
   { seed: 11, steps: 120, found: 'a save removed the copy of the card in the other list, which another program had written there unseen' },
   { seed: 12, steps: 120, found: 'deleting an empty card trashed the words the other machine had typed into it meanwhile' },
   { seed: 65, steps: 120, found: 'a listing while an empty card\'s deletion was on its way showed another program\'s text in it, which the deletion then took' },
+  { seed: 10014, steps: 120, found: 'a copy of the very version its card held went to the trash, and the card\'s newer text from the other machine replaced that version' },
+  { seed: 10215, steps: 120, found: 'a save on its way when a listing brought another program\'s version replaced it, and the program was killed before its next save kept it' },
+  { seed: 10327, steps: 120, found: 'each machine kept the other\'s text beside its own, and one card got its old text back: the same text twice' },
+  { seed: 10381, steps: 120, found: 'deleting an empty card trashed the file another program had made anew after the listing' },
+  { seed: 11102, steps: 120, found: 'both machines kept one version under the same id, in different lists: the card showed on neither board' },
+  { seed: 12090, steps: 120, found: 'a move onto another version of the card kept it without telling the page' },
+  { seed: 12852, steps: 120, found: 'a version kept under an id that the other list already held: two cards of one id' },
+  { seed: 13125, steps: 120, found: 'a card in both lists while the sync tool carried a move: its new place went to the trash, its old one went with the move' },
+  { seed: 17239, steps: 120, found: 'two moves of a card in a row: a listing between their answers put the card back in the list of the first' },
+  { seed: 17296, steps: 120, found: 'a version the host kept that the sync tool also made a conflict copy of: the same text twice' },
+  { seed: 17572, steps: 120, found: 'deleting a card whose first save was on its way took another program\'s version of it' },
+  { seed: 17845, steps: 120, found: 'deleting an empty card the other machine had written into and moved: kept as a copy beside the card itself' },
 ];
 
 const fresh = Number(process.env.DRIFTPOCKET_SYNC_FUZZ_SEEDS ?? 60);

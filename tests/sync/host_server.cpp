@@ -7,8 +7,9 @@
 //   {"advance": MS}                       time moves on (the watch's coalescing)
 //   {"new": TEXT}                         `driftpocket --new TEXT` reaching this copy
 //
-// Each answer: {"answer": JSON text} or {"error": text}, and "events": the
-// host events emitted meanwhile, [{"event", "payload"}].
+// Each answer: {"answer": JSON text} or {"error": text}, "events": the host
+// events emitted meanwhile, [{"event", "payload"}], and "waiting": whether a
+// timer of the host (the watch's look at what was reported) waits for time.
 //
 // `host_server --new TEXT` is the command line with no copy running: it
 // writes the card straight into the notes folder and ends.
@@ -52,6 +53,7 @@ Json handle(dp::App& app, dp::testing::FakePlatform& platform, const std::string
   for (auto& event : platform.events) events.push_back({{"event", event.name}, {"payload", event.payload}});
   platform.events.clear();
   reply["events"] = std::move(events);
+  reply["waiting"] = platform.has_posted_tasks();
   return reply;
 }
 

@@ -8,6 +8,15 @@ const CARD_FILE = /^(today|someday)\/[A-Za-z0-9-]{1,64}\.md$/;
 export const isCardFile = (path) => CARD_FILE.test(path);
 const CARD_NAME = /^[A-Za-z0-9-]{1,64}\.md$/;
 const idOf = (path) => basename(path, '.md');
+
+// Whether a card file is the second file of one card: the same id in the
+// other list with the very same text. The program lists such a card once
+// and leaves both files, since the sync tool's deletion of the one a move
+// left may still be on its way; this is the someday one.
+export function isSecondFile(files, path) {
+  const [list, name] = path.split('/');
+  return list === 'someday' && files[`today/${name}`] === files[path];
+}
 // The front matter line that marks a card as another version of a card.
 const CONFLICT_MARK = /^---\n(?:.*\n)*?conflict-of: \S/;
 
@@ -100,7 +109,9 @@ export function faultsAtEnd(machines, ledger) {
   if (differing.length) faults.push(`folders differ: ${differing.join(', ')}`);
 
   for (const machine of machines) {
-    const cardTexts = Object.entries(machine.files).filter(([path]) => isCardFile(path)).map(([, text]) => text);
+    const cardTexts = Object.entries(machine.files)
+      .filter(([path]) => isCardFile(path) && !isSecondFile(machine.files, path))
+      .map(([, text]) => text);
     const leftOver = Object.keys(machine.files).filter((path) => !isCardFile(path));
     if (leftOver.length) faults.push(`files not taken in as cards on the ${machine.name}: ${leftOver.join(', ')}`);
     const onDisk = new Set(cardTexts.flatMap((text) => [...wordsIn(text)]));

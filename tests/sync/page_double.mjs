@@ -195,8 +195,7 @@ export class PageDouble {
     for (const list of this.layer.LISTS) {
       for (const { action, card, stored, outside } of lists[list]) {
         if (action !== 'keep' || outside) this.trace?.(`${action} ${(card ?? stored).id.slice(0, 8)} ${JSON.stringify((outside ?? stored)?.content ?? '')}`);
-        if (action === 'copy') this.keepOtherVersion(list, stored, stored.id);
-        else if (action !== 'keep') this.buildInPlace(stored, card);
+        if (action !== 'keep') this.buildInPlace(stored, card);
         else if (outside) this.holdOutside(card, outside, listedAfter);
       }
     }

@@ -5,6 +5,7 @@
 #include "notes/conflict_mark.h"
 #include "notes/files.h"
 #include "notes/order_file.h"
+#include "notes/text_stamp.h"
 #include "support/data_folder.h"
 
 namespace dp::notes {
@@ -219,13 +220,14 @@ TEST_P(Duplicates, NewerKeepsTheIdAndOlderDifferentWordsStayAsAMarkedCard) {
   EXPECT_EQ(dup->list, c.kept_list);
   EXPECT_EQ(dup->content, c.kept_list == "today" ? c.today_text : c.someday_text);
   EXPECT_TRUE(has("notes/" + c.kept_list + "/dup.md"));
-  EXPECT_FALSE(has("notes/" + loser + "/dup.md"));
+  EXPECT_FALSE(has("trash"));
 
   if (same) {
-    // Nothing is lost by merging them: the older file goes to the trash.
-    EXPECT_EQ(read("trash/dup.md"), loser_text);
+    // A sync tool carrying a move: either file may be the one its deletion
+    // is on the way for, so both stay.
+    EXPECT_EQ(read("notes/" + loser + "/dup.md"), loser_text);
   } else {
-    EXPECT_FALSE(has("trash"));
+    EXPECT_FALSE(has("notes/" + loser + "/dup.md"));
     auto copy = std::find_if(cards.begin(), cards.end(), [](const auto& card) { return card.id != "dup" && card.id != "solo"; });
     ASSERT_NE(copy, cards.end());
     EXPECT_EQ(copy->list, loser);
@@ -269,13 +271,19 @@ TEST_F(CardStore, DuplicatesAreSettledAlikeOnEveryMachine) {
   EXPECT_EQ(std::count_if(first.begin(), first.end(), [](const auto& entry) { return entry.first.ends_with(".md"); }), 2);
 }
 
-TEST_F(CardStore, DuplicateGoesToAFreeTrashNameWithoutReplacingEarlierOnes) {
+// Deleting a card that a sync tool left in both lists takes both files; the
+// second goes to a free trash name without replacing earlier ones.
+TEST_F(CardStore, DeletingACardInBothListsTrashesBoth) {
   put("trash/dup.md", "deleted earlier");
   put("trash/dup.1.md", "older duplicate");
   put("notes/today/dup.md", "same", 2000);
   put("notes/someday/dup.md", "same", 1000);
   EXPECT_EQ(listed_ids(), (std::vector<std::string>{"today/dup"}));
-  EXPECT_EQ(read("trash/dup.md"), "deleted earlier");
+  auto deleted = delete_note(seen, "dup", text_stamp("same"));
+  ASSERT_TRUE(deleted) << deleted.error();
+  EXPECT_TRUE(deleted->kept.empty());
+  EXPECT_TRUE(listed().empty());
+  EXPECT_EQ(read("trash/dup.md"), "same");
   EXPECT_EQ(read("trash/dup.1.md"), "older duplicate");
   EXPECT_EQ(read("trash/dup.2.md"), "same");
 }
@@ -388,7 +396,7 @@ TEST_F(CardStore, DeleteMovesTheFileToTheTrashAndAlwaysWritesTheOrder) {
 }
 
 // What the page deletes is the card it had: another program's version
-// written since the listing is kept as a card, marked as another version.
+// written since the listing stays as the card, at the top of its list.
 TEST_F(CardStore, DeleteKeepsAVersionWrittenSinceThePageHadTheCard) {
   put("notes/today/n.md", "#", 1000);
   put("order.json", R"({"today":["a","n"],"someday":[]})");
@@ -396,21 +404,18 @@ TEST_F(CardStore, DeleteKeepsAVersionWrittenSinceThePageHadTheCard) {
   put("notes/today/n.md", "#\n\ntheirs", 2000);
   auto deleted = delete_note(seen, "n");
   ASSERT_TRUE(deleted) << deleted.error();
-  ASSERT_TRUE(deleted->kept);
-  const auto& [list, kept] = *deleted->kept;
-  EXPECT_EQ(list, "today");
-  EXPECT_FALSE(has("notes/today/n.md"));
+  EXPECT_EQ(deleted->kept, (std::vector<std::pair<std::string, std::string>>{{"today", "n"}}));
+  EXPECT_EQ(read("notes/today/n.md"), "#\n\ntheirs");
   EXPECT_FALSE(has("trash/n.md"));
-  EXPECT_EQ(read("notes/today/" + kept + ".md"), with_conflict_mark("#\n\ntheirs", {"n", 2000}));
-  EXPECT_EQ(read("order.json"), R"({"today":[")" + kept + R"(","a"],"someday":[]})");
-  EXPECT_EQ(listed_ids(), (std::vector<std::string>{"today/" + kept}));
+  EXPECT_EQ(read("order.json"), R"({"today":["n","a"],"someday":[]})");
+  EXPECT_EQ(listed_ids(), (std::vector<std::string>{"today/n"}));
 
   // The version the page had goes to the trash.
   put("notes/someday/m.md", "# M", 3000);
   listed();
   deleted = delete_note(seen, "m");
   ASSERT_TRUE(deleted) << deleted.error();
-  EXPECT_FALSE(deleted->kept);
+  EXPECT_TRUE(deleted->kept.empty());
   EXPECT_EQ(read("trash/m.md"), "# M");
 }
 
@@ -462,16 +467,21 @@ struct BadCall {
 
 void PrintTo(const BadCall& c, std::ostream* out) { *out << c.name; }
 
-Result<void> saved(SeenVersions& seen, const std::string& id, const std::string& list) {
-  auto result = save_note(seen, id, list, "text");
+// A command's failure, whatever it answers otherwise.
+template <class T>
+Result<void> outcome(const Result<T>& result) {
   if (!result) return result.failure();
   return {};
 }
 
-Result<void> deleted(SeenVersions& seen, const std::string& id) {
-  auto result = delete_note(seen, id);
-  if (!result) return result.failure();
-  return {};
+Result<void> saved(SeenVersions& seen, const std::string& id, const std::string& list) {
+  return outcome(save_note(seen, id, list, "text"));
+}
+
+Result<void> deleted(SeenVersions& seen, const std::string& id) { return outcome(delete_note(seen, id)); }
+
+Result<void> moved(SeenVersions& seen, const std::string& id, const std::string& list) {
+  return outcome(move_note(seen, id, list));
 }
 
 class BadInput : public CardStore, public ::testing::WithParamInterface<BadCall> {};
@@ -503,9 +513,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadCall{"save_id_checked_before_list", [](SeenVersions& seen) { return saved(seen, "a/b", "trash"); }, "invalid note id: a/b"},
         BadCall{"delete_slash", [](SeenVersions& seen) { return deleted(seen, "today/a"); }, "invalid note id: today/a"},
         BadCall{"delete_empty", [](SeenVersions& seen) { return deleted(seen, ""); }, "invalid note id: "},
-        BadCall{"move_dot_dot", [](SeenVersions& seen) { return move_note(seen, "..", "someday"); }, "invalid note id: .."},
-        BadCall{"move_trash", [](SeenVersions& seen) { return move_note(seen, "a", "trash"); }, "unknown list: trash"},
-        BadCall{"move_id_checked_before_list", [](SeenVersions& seen) { return move_note(seen, k65, "x"); }, "invalid note id: " + k65},
+        BadCall{"move_dot_dot", [](SeenVersions& seen) { return moved(seen, "..", "someday"); }, "invalid note id: .."},
+        BadCall{"move_trash", [](SeenVersions& seen) { return moved(seen, "a", "trash"); }, "unknown list: trash"},
+        BadCall{"move_id_checked_before_list", [](SeenVersions& seen) { return moved(seen, k65, "x"); }, "invalid note id: " + k65},
         BadCall{"order_trash_before_ids", [](SeenVersions&) { return set_order("trash", {".."}); }, "unknown list: trash"},
         BadCall{"order_bad_id", [](SeenVersions&) { return set_order("today", {"a", kNul}); }, "invalid note id: " + kNul}),
     [](const auto& info) { return info.param.name; });

@@ -4,6 +4,7 @@
 
 #include "base/sha1.h"
 #include "notes/conflict_mark.h"
+#include "notes/text_stamp.h"
 
 namespace dp::notes {
 namespace {
@@ -45,6 +46,22 @@ INSTANTIATE_TEST_SUITE_P(
         MarkCase{"rule_in_the_body", "# G\n\n---\nx\n---", "---\n" + kLines + "---\n# G\n\n---\nx\n---"}),
     [](const auto& info) { return info.param.name; });
 
+// Reading the mark back gives the text as it was before it was marked.
+TEST_P(ConflictMarkText, ReadsBackAsTheCardItNamesAndTheTextUnmarked) {
+  auto read = read_conflict_mark(GetParam().marked);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->of, "groceries");
+  // An earlier mark was replaced: the rest of its front matter stays.
+  const std::string& text = GetParam().name == "earlier_mark_replaced" ? "---\nnote: kept\n---\n# G" : GetParam().text;
+  EXPECT_EQ(read->unmarked, text);
+}
+
+TEST(ConflictMarkRead, ATextWithoutAMarkHasNone) {
+  for (std::string text : {"", "# G", "---\ncolor: mint\n---\n# G", "# G\n\n---\nconflict-of: x\n---",
+                           "---\n  conflict-of: x\n---\n# G", "---\nconflict-of: x\n# never closed"})
+    EXPECT_FALSE(read_conflict_mark(text)) << text;
+}
+
 TEST(ConflictMarkTime, IsTheSecondInUtc) {
   EXPECT_EQ(with_conflict_mark("", {"a", 0}), "---\nconflict-of: a\nconflict-at: 1970-01-01T00:00:00Z\n---\n");
   EXPECT_EQ(with_conflict_mark("", {"a", 951'782'399'999}),
@@ -59,6 +76,14 @@ std::string hex(const Sha1Digest& digest) {
     out += kHex[byte & 0x0f];
   }
   return out;
+}
+
+// The page computes the same stamps (tests/web/text-stamp.test.js).
+TEST(TextStamp, IsFnv1aOfTheBytes) {
+  EXPECT_EQ(text_stamp(""), 2166136261u);
+  EXPECT_EQ(text_stamp("#"), 638357778u);
+  EXPECT_EQ(text_stamp("# Groceries\n\n- [ ] milk"), 733218609u);
+  EXPECT_EQ(text_stamp("caf\xc3\xa9 \xf0\x9f\x98\x80"), 3693638546u);
 }
 
 TEST(Sha1, KnownDigests) {

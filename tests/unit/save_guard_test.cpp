@@ -13,7 +13,9 @@
 #include "notes/card_ids.h"
 #include "notes/card_store.h"
 #include "notes/conflict_copies.h"
+#include "notes/conflict_mark.h"
 #include "notes/order_file.h"
+#include "notes/text_stamp.h"
 #include "support/data_folder.h"
 
 namespace dp::notes {
@@ -94,7 +96,7 @@ TEST_P(OutsideChange, IsKeptAsAMarkedCardShownFirstBesideTheSavedText) {
     hooks.before_replace = [&] { c.change(file); };
   hooks.can_exchange = when != When::right_before_a_plain_rename;
 
-  auto saved = save_note(seen, "a", "today", "# A\npage text\n", Flush::to_disk, hooks);
+  auto saved = save_note(seen, "a", "today", "# A\npage text\n", std::nullopt, Flush::to_disk, hooks);
   ASSERT_TRUE(saved) << saved.error();
   EXPECT_EQ(saved->kept_other_version, c.kept.has_value());
   EXPECT_EQ(saved->updated, modified_ms(file));
@@ -158,7 +160,7 @@ TEST_F(SaveGuard, AWriteInPlaceUnderWayWhenTheSaveSwapsLandsInACard) {
   int writer = -1;
   ReplaceHooks hooks;
   hooks.before_replace = [&] { writer = ::open(file.c_str(), O_WRONLY | O_TRUNC); };
-  auto saved = save_note(seen, "a", "today", "# A\npage text\n", Flush::to_disk, hooks);
+  auto saved = save_note(seen, "a", "today", "# A\npage text\n", std::nullopt, Flush::to_disk, hooks);
   ASSERT_TRUE(saved) << saved.error();
   ASSERT_GE(writer, 0);
   const std::string theirs = "# A\nwritten in place\n";
@@ -216,6 +218,123 @@ TEST_F(SaveGuard, ChangedCopyInTheOtherListStaysAsACardOfItsOwn) {
   auto order = parse_order(*read("order.json"));
   EXPECT_EQ(order.today, std::vector<std::string>{"a"});
   EXPECT_EQ(order.someday, std::vector<std::string>{someday.begin()->first});
+}
+
+// ---- the text the page had ----
+
+// A listing gives the page another program's version while a save of the
+// page's is on its way, composed from the older text: that save must keep
+// the version, which the page never took. The save names the text it built
+// on by its stamp.
+struct BaseCase {
+  std::string name;
+  std::optional<std::string> base;  // the text the page had
+  bool kept;
+};
+
+void PrintTo(const BaseCase& c, std::ostream* out) { *out << c.name; }
+
+class PageBase : public SaveGuard, public ::testing::WithParamInterface<BaseCase> {};
+
+TEST_P(PageBase, KeepsAListedVersionThePageHadNotTaken) {
+  const auto& c = GetParam();
+  put("notes/today/a.md", "# A\n");
+  listed();
+  put("notes/today/a.md", "# A\ntheirs\n");
+  listed();
+  auto saved = save_note(seen, "a", "today", "# A\nmine\n", c.base ? std::optional(text_stamp(*c.base)) : std::nullopt);
+  ASSERT_TRUE(saved) << saved.error();
+  EXPECT_EQ(saved->kept_other_version, c.kept);
+  auto files = files_in("today");
+  EXPECT_EQ(files["a"], "# A\nmine\n");
+  files.erase("a");
+  ASSERT_EQ(files.size(), c.kept ? 1u : 0u);
+  if (c.kept) EXPECT_EQ(unmarked(files.begin()->second, "a"), "# A\ntheirs\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PageBase,
+                         ::testing::Values(BaseCase{"the_page_still_had_the_older_text", "# A\n", true},
+                                           BaseCase{"the_page_had_taken_the_listed_text", "# A\ntheirs\n", false},
+                                           BaseCase{"no_base_trusts_the_listing", std::nullopt, false}),
+                         [](const auto& info) { return info.param.name; });
+
+// The page's own save, listed unchanged, is still the page's: a later save
+// composed before the first was answered names an older text and replaces
+// it all the same.
+TEST_F(SaveGuard, ThePagesOwnSaveListedUnchangedIsStillItsOwn) {
+  put("notes/today/a.md", "# A\n");
+  listed();
+  ASSERT_TRUE(save_note(seen, "a", "today", "# A\none\n", text_stamp("# A\n")));
+  listed();
+  auto saved = save_note(seen, "a", "today", "# A\none two\n", text_stamp("# A\n"));
+  ASSERT_TRUE(saved) << saved.error();
+  EXPECT_FALSE(saved->kept_other_version);
+  EXPECT_EQ(files_in("today"), (std::map<std::string, std::string>{{"a", "# A\none two\n"}}));
+}
+
+// A deletion names the text the page had too: what the page was listed
+// but had not taken, and a file made after the listing, stay as the card.
+struct DeleteCase {
+  std::string name;
+  // After the page's listing of "# A\n": what happens to the card's file,
+  // with `list` for another listing.
+  std::function<void(const fs::path& file, const std::function<void()>& list)> before;
+  std::optional<std::string> kept;
+};
+
+void PrintTo(const DeleteCase& c, std::ostream* out) { *out << c.name; }
+
+class DeleteBase : public SaveGuard, public ::testing::WithParamInterface<DeleteCase> {};
+
+TEST_P(DeleteBase, TrashesOnlyTheTextThePageHad) {
+  const auto& c = GetParam();
+  put("notes/today/a.md", "# A\n");
+  listed();
+  c.before(data() / "notes/today/a.md", [&] { listed(); });
+  auto deleted = delete_note(seen, "a", text_stamp("# A\n"));
+  ASSERT_TRUE(deleted) << deleted.error();
+  using Files = std::map<std::string, std::string>;
+  using Kept = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(files_in("today"), (c.kept ? Files{{"a", *c.kept}} : Files{}));
+  EXPECT_EQ(read("trash/a.md"), c.kept ? std::nullopt : std::optional<std::string>("# A\n"));
+  EXPECT_EQ(deleted->kept, (c.kept ? Kept{{"today", "a"}} : Kept{}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DeleteBase,
+    ::testing::Values(DeleteCase{"as_the_page_had_it", [](const fs::path&, const auto&) {}, std::nullopt},
+                      DeleteCase{"listed_to_the_page_but_not_taken",
+                                 [](const fs::path& file, const auto& list) {
+                                   std::ofstream(file, std::ios::trunc) << "# A\ntheirs\n";
+                                   list();
+                                 },
+                                 "# A\ntheirs\n"},
+                      DeleteCase{"made_anew_after_a_listing_without_it",
+                                 [](const fs::path& file, const auto& list) {
+                                   fs::remove(file);
+                                   list();
+                                   std::ofstream(file) << "# A\nmade anew\n";
+                                 },
+                                 "# A\nmade anew\n"}),
+    [](const auto& info) { return info.param.name; });
+
+// A move into a list that a sync tool put another version of the card into
+// keeps that version, and says so (the page then lists the cards again).
+TEST_F(SaveGuard, AMoveOntoAnotherVersionKeepsItAndSaysSo) {
+  put("notes/today/a.md", "# A\n");
+  listed();
+  put("notes/someday/a.md", "# A\nfrom the laptop\n");
+  auto moved = move_note(seen, "a", "someday");
+  ASSERT_TRUE(moved) << moved.error();
+  EXPECT_TRUE(moved->kept_other_version);
+  auto someday = files_in("someday");
+  EXPECT_EQ(someday["a"], "# A\n");
+  someday.erase("a");
+  ASSERT_EQ(someday.size(), 1u);
+  EXPECT_EQ(unmarked(someday.begin()->second, "a"), "# A\nfrom the laptop\n");
+  moved = move_note(seen, "a", "today");
+  ASSERT_TRUE(moved);
+  EXPECT_FALSE(moved->kept_other_version);
 }
 
 // ---- sync tools' conflict copies ----
@@ -304,6 +423,46 @@ TEST_F(SaveGuard, AdoptionConvergesAndNeverDoublesAText) {
 
 // A copy that holds its card's very text (the program wrote that text back
 // over the other version meanwhile) would stand twice: it only goes.
+// Copies of one version of a card say nothing new twice: the host kept a
+// version that the sync tool also made a conflict copy of, or both machines
+// kept a text that the card itself holds by now. Every machine keeps the
+// same one: the one of the smallest id.
+TEST_F(SaveGuard, CopiesOfOneVersionStandOnceAndNotBesideTheSameCard) {
+  const auto marked = [](const std::string& text, std::uint64_t at) { return with_conflict_mark(text, {"a", at}); };
+  put("notes/today/a.md", "# A\nnow", 4000);
+  put("notes/today/k2.md", marked("# A\nold", 1000), 1000);
+  put("notes/someday/k1.md", marked("# A\nold", 2000), 2000);
+  put("notes/today/k3.md", marked("# A\nnow", 3000), 3000);
+  put("notes/today/k4.md", with_conflict_mark("# A\nold", {"b", 1000}), 1000);
+  // The version card b holds is the one its copy was kept from: the other
+  // machine's newer text of b may be on its way.
+  put("notes/today/b.md", "# B", 5000);
+  put("notes/today/k5.md", with_conflict_mark("# B", {"b", 5000}), 5000);
+  std::vector<std::string> ids;
+  for (const auto& card : listed()) ids.push_back(card.list + "/" + card.id);
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(ids, (std::vector<std::string>{"someday/k1", "today/a", "today/b", "today/k4", "today/k5"}));
+  EXPECT_EQ(read("trash/k2.md"), marked("# A\nold", 1000));
+  EXPECT_EQ(read("trash/k3.md"), marked("# A\nnow", 3000));
+}
+
+// The id a version is kept under is taken in the other list by another text
+// (the user edited an earlier copy of it and moved that): the next id every
+// machine would choose serves.
+TEST_F(SaveGuard, AVersionWhoseIdIsTakenInTheOtherListTakesTheNextIdAlike) {
+  put("notes/today/a.md", "# A\n");
+  listed();
+  const std::string first = named_card_id("a\n# A\nold\n");
+  put("notes/someday/" + first + ".md", "# A\nold, edited by the user\n");
+  put("notes/today/a.md", "# A\nold\n");
+  auto saved = save_note(seen, "a", "today", "# A\nmine\n", text_stamp("# A\n"));
+  ASSERT_TRUE(saved) << saved.error();
+  EXPECT_TRUE(saved->kept_other_version);
+  const std::string next = named_card_id("a\n# A\nold\n\n2");
+  EXPECT_EQ(unmarked(files_in("today")[next], "a"), "# A\nold\n");
+  EXPECT_EQ(files_in("someday").size(), 1u);
+}
+
 TEST_F(SaveGuard, ConflictCopyOfTheCardsOwnTextOnlyGoes) {
   const std::string copy = kId + ".sync-conflict-20241217-130605-ABCDEF7.md";
   put("notes/today/" + kId + ".md", "# Groceries\n\nbread");

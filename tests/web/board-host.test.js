@@ -4,6 +4,7 @@ import assert from 'node:assert/strict';
 import { DEFAULT_HANDLERS, openPage, startBrowser } from './support/page.js';
 import { callsOf, card, editorOf, titleOf } from './support/helpers.js';
 import { handlers, waitForCall } from './support/host-events.js';
+import { textStamp } from '../../web/cards/text-stamp.js';
 
 after(async () => (await startBrowser()).close());
 
@@ -58,10 +59,12 @@ test('saves, deletes and quitting send the card exactly as the host expects', as
     await page.waitForFunction(() => window.__calls.some((call) => call.command === 'save_note'));
     const [created] = await callsOf(page, 'save_note');
     const id = created.args.id;
-    assert.deepEqual(created, { command: 'save_note', args: { id, list: 'today', content: '#\n\n- [ ]' } });
+    // Each names the text the card had, by its stamp: a new card only the text it carries.
+    const empty = '#\n\n- [ ]';
+    assert.deepEqual(created, { command: 'save_note', args: { id, list: 'today', content: empty, base: textStamp(empty) } });
     await page.keyboard.press('Backspace');
     await page.waitForFunction(() => window.__calls.some((call) => call.command === 'delete_note'));
-    assert.deepEqual(await callsOf(page, 'delete_note'), [{ command: 'delete_note', args: { id } }]);
+    assert.deepEqual(await callsOf(page, 'delete_note'), [{ command: 'delete_note', args: { id, base: textStamp(empty) } }]);
     assert.equal(await page.locator(`article[data-id="${id}"]`).count(), 0);
 
     // An edit still waiting for its autosave is written before the page quits.
@@ -72,7 +75,7 @@ test('saves, deletes and quitting send the card exactly as the host expects', as
     await page.waitForFunction(() => window.__calls.some((call) => call.command === 'quit'));
     const tail = (await page.evaluate(() => window.__calls)).slice(-2);
     assert.deepEqual(tail, [
-      { command: 'save_note', args: { id: 'k', list: 'today', content: '# Keeper\n\nbody' } },
+      { command: 'save_note', args: { id: 'k', list: 'today', content: '# Keeper\n\nbody', base: textStamp('# Keep\n\nbody') } },
       { command: 'quit', args: {} },
     ]);
   } finally {
@@ -200,6 +203,7 @@ test('cards far down a long list count, match and save like the first ones', asy
       id: 'later',
       list: 'someday',
       content: '# Later!\n\n| kept | table |\n|---|---|\n| 1 | 2 |',
+      base: textStamp(later.content),
     });
     // Its body is built as it comes into view.
     await page.keyboard.press('Control+1');

@@ -5,6 +5,7 @@ import assert from 'node:assert/strict';
 import { openPage, startBrowser } from './support/page.js';
 import { callsOf, card, editorOf, titleOf } from './support/helpers.js';
 import { dispatch, handlers, waitForCall } from './support/host-events.js';
+import { textStamp } from '../../web/cards/text-stamp.js';
 
 after(async () => (await startBrowser()).close());
 
@@ -132,7 +133,45 @@ test('a card the user is in, moved and changed by another program: that version 
   }
 });
 
-test('a card being deleted does not come back, but another program\'s version of it stands as a card of its own', async () => {
+test('a save on its way when a listing brings another program\'s version names the older text it built on, and the page keeps no copy of its own', async () => {
+  // The listing and the first save wait for the test, which answers them
+  // in the host's order: the listing was asked for first.
+  const host = handlers(`${FOLDER}
+    list_notes: () => window.__listing ? window.__listing.then(() => window.__notes) : window.__notes,
+  `);
+  const page = await openPage({ host, notes: [stored('a', 'today', '# A\n\nold')] });
+  try {
+    await page.evaluate(() => {
+      window.__listing = new Promise((resolve) => { window.__answerListing = resolve; });
+      window.__held = new Promise((resolve) => { window.__answerSave = () => resolve(1); });
+    });
+    await dispatch(page, 'notes-changed');
+    await page.focus(titleOf('a'));
+    await page.keyboard.press('End');
+    await page.keyboard.type('!');
+    await page.evaluate(() => document.activeElement.blur());
+    await waitForCall(page, 'save_note', { content: '# A!\n\nold' });
+    assert.equal((await callsOf(page, 'save_note'))[0].args.base, textStamp('# A\n\nold'));
+    // The host lists what another program wrote before it takes the save,
+    // which replaces it: the host keeps it, since the save names older text.
+    await page.evaluate(() => {
+      window.__notes = [{ id: 'a', list: 'today', content: '# A\n\ntheirs', updated: 2 }];
+      window.__held = null;
+      window.__answerListing();
+    });
+    await page.waitForFunction(() => window.__calls.filter((call) => call.command === 'list_notes').length >= 2);
+    await page.evaluate(() => window.__answerSave());
+    await dispatch(page, 'quit-requested');
+    await waitForCall(page, 'quit');
+    const copies = (await callsOf(page, 'save_note')).filter((call) => call.args.id !== 'a');
+    assert.deepEqual(copies, []);
+    assert.equal(await page.textContent(titleOf('a')), 'A!');
+  } finally {
+    await page.closeAll();
+  }
+});
+
+test('a card being deleted does not come back; the deletion names the text it had, and the version the host kept shows', async () => {
   // The host takes the file once the test says so.
   const host = handlers(`${FOLDER}
     delete_note: ({ id }) => new Promise((resolve) => {
@@ -147,6 +186,8 @@ test('a card being deleted does not come back, but another program\'s version of
     await page.focus(titleOf('empty'));
     await page.keyboard.press('Backspace');
     await waitForCall(page, 'delete_note', { id: 'empty' });
+    // The stamp of "#", the text the page had: the host keeps any other.
+    assert.deepEqual((await callsOf(page, 'delete_note'))[0].args, { id: 'empty', base: 638357778 });
     // Listed while the deletion is on its way: first as the page had it...
     await dispatch(page, 'notes-changed');
     // ...then as another program wrote it meanwhile.
@@ -154,18 +195,18 @@ test('a card being deleted does not come back, but another program\'s version of
       window.__notes = [{ id: 'empty', list: 'today', content: '#\n\ntheirs', updated: 2 }, ...window.__notes.filter((note) => note.id !== 'empty')];
     });
     await dispatch(page, 'notes-changed');
+    await page.waitForFunction(() => window.__calls.filter((call) => call.command === 'list_notes').length >= 3);
+    await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 0)));
+    assert.deepEqual(await cardIds(page, 'today'), ['other']);
+    // The deletion kept the other program's version as a card of its own.
+    await page.evaluate(() => {
+      window.__finishDelete();
+      window.__notes.unshift({ id: 'kept', list: 'today', content: '---\nconflict-of: empty\nconflict-at: 1970-01-01T00:00:00Z\n---\n#\n\ntheirs', updated: 2 });
+    });
+    await dispatch(page, 'notes-changed');
     await page.waitForFunction(() => document.querySelectorAll('#list-today article.card').length === 2);
-    assert.equal(await page.locator(card('empty')).count(), 0);
-    await page.evaluate(() => window.__finishDelete());
-    await dispatch(page, 'quit-requested');
-    await waitForCall(page, 'quit');
-    const onDisk = await page.evaluate(() => window.__notes.map(({ id, content }) => ({ id, content })));
-    const copy = onDisk.find((note) => note.id !== 'other');
-    assert.deepEqual(onDisk, [
-      { id: copy?.id, content: '---\nconflict-of: empty\nconflict-at: 1970-01-01T00:00:00Z\n---\n#\n\ntheirs' },
-      { id: 'other', content: '# Other' },
-    ]);
-    assert.notEqual(copy.id, 'empty');
+    assert.deepEqual(await cardIds(page, 'today'), ['kept', 'other']);
+    assert.deepEqual(await callsOf(page, 'save_note'), [], 'the page saves no copy of its own');
   } finally {
     await page.closeAll();
   }

@@ -3,7 +3,7 @@
 // A card the user is working on, or whose words the host does not hold yet,
 // is left as it is: its next save writes the user's text back.
 import { LISTS, allCards, cardById } from './records.js';
-import { textBeingDeleted } from './saving.js';
+import { isBeingDeleted } from './saving.js';
 
 const listOf = (stored) => (stored.list === 'someday' ? 'someday' : 'today');
 
@@ -20,8 +20,7 @@ const outsideVersion = (card, stored) =>
 
 // Each list's cards in the host's order, each with what to do:
 // `keep` (card; with `outside`, the other program's version to keep beside it),
-// `add` (stored), `copy` (stored: another program's version of a card being
-// deleted) or `replace` (card by stored); the cards kept as they are
+// `add` (stored) or `replace` (card by stored); the cards kept as they are
 // in the other list with another program's version (`held`: card and
 // outside); and the cards whose files are gone.
 export function planReconcile(storedCards, busy) {
@@ -34,11 +33,10 @@ export function planReconcile(storedCards, busy) {
     listed.add(stored.id);
     const card = cardById(stored.id);
     if (!card) {
-      // A card on its way out is not brought back, but another program's
-      // version of it is kept, as a card of its own (`copy`).
-      const deleted = textBeingDeleted(stored.id);
-      if (deleted === stored.content) continue;
-      lists[list].push({ action: deleted === undefined ? 'add' : 'copy', stored });
+      // A card on its way out is not brought back; another program's version
+      // of it is the deletion's to leave in place, and a later listing's.
+      if (isBeingDeleted(stored.id)) continue;
+      lists[list].push({ action: 'add', stored });
       changes++;
     } else if (card.list === list && card.savedText === stored.content) {
       lists[list].push({ action: 'keep', card });

@@ -44,7 +44,8 @@ export function newCardId() {
 // `listedAfter`, the save count when the listing that brought it was asked
 // for) that the card's next save replaces; kept as a card of its own then.
 // `lastSave`: the save count when the card's latest save went out.
-// `moving`: the host has not yet answered the card's move to `list`.
+// `moving`: how many of the card's moves (the last one to `list`) the host
+// has not answered yet.
 export function cardRecord(stored, { saved = true, kind } = {}) {
   const { meta, front, title, body } = parseCard(stored.content ?? '');
   return {
@@ -58,7 +59,7 @@ export function cardRecord(stored, { saved = true, kind } = {}) {
     savedText: saved ? (stored.content ?? '') : null,
     outside: null,
     lastSave: 0,
-    moving: false,
+    moving: 0,
     dirty: false,
     dirtySince: null,
     sending: [],

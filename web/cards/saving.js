@@ -6,6 +6,7 @@ import { host } from '../host.js';
 import { serializeCard } from '../card-format.js';
 import { allCards, isRegistered, unregister } from './records.js';
 import { scheduleOpenTaskCount } from './open-tasks.js';
+import { textStamp } from './text-stamp.js';
 
 const AUTOSAVE_MS = 400;
 // Steady typing never pauses for the autosave; a crash then loses at most
@@ -35,6 +36,11 @@ export function onOutsideVersionReplaced(callback) {
 let savesSent = 0;
 
 export const saveCount = () => savesSent;
+
+// The stamp of the card's text as the page last had it, which the host
+// tells the versions the page has by. A card the host holds no text of yet
+// has only the text its first save is carrying.
+const baseOf = (card) => textStamp(card.savedText ?? card.sending[0] ?? '');
 
 // The other program's version the card held, handed on to be kept before the
 // card's own text replaces it.
@@ -77,10 +83,13 @@ export async function saveCard(card) {
   card.saved = true;
   const text = serializeCard(card);
   card.sending.push(text);
-  card.lastSave = ++savesSent;
+  const sent = (card.lastSave = ++savesSent);
   try {
-    await host.saveNote(card.id, card.list, text);
+    await host.saveNote(card.id, card.list, text, baseOf(card));
     card.savedText = text;
+    // A version listed before this save went out was the host's to keep:
+    // the save named the older text it built on.
+    if (card.outside && card.outside.listedAfter < sent) card.outside = null;
     setSaveError(card, null);
   } catch (error) {
     card.dirty = true;
@@ -113,12 +122,13 @@ export async function quitWhenSaved() {
   }
 }
 
-// The text of each card whose deletion the host has not answered yet, by id:
-// a listing meanwhile may still hold its file, with that text or with
-// another program's, which the deletion is about to take.
-const deleting = new Map();
+// The ids of the cards whose deletion the host has not answered yet: a
+// listing meanwhile may still hold the file, with the card's text or with
+// another program's, which the deletion leaves in place (the host then
+// tells the page to list the cards again).
+const deleting = new Set();
 
-export const textBeingDeleted = (id) => deleting.get(id);
+export const isBeingDeleted = (id) => deleting.has(id);
 
 // Unregisters the card and deletes its file; answers false for a card that
 // was no longer registered.
@@ -127,8 +137,8 @@ export function forgetCard(card) {
   keepOutsideVersion(card);
   letGo(card);
   if (card.saved) {
-    deleting.set(card.id, card.savedText);
-    host.deleteNote(card.id)
+    deleting.add(card.id);
+    host.deleteNote(card.id, baseOf(card))
       .catch((error) => console.error('delete failed', error))
       .finally(() => deleting.delete(card.id));
   }
@@ -150,13 +160,13 @@ export async function moveCard(card, list, placed) {
   if (card.list === list) return;
   await saveCard(card);
   card.list = list;
-  card.moving = true;
+  card.moving++;
   placed();
   try {
     await host.moveNote(card.id, list);
   } catch (error) {
     console.error('move failed', error);
   } finally {
-    card.moving = false;
+    card.moving--;
   }
 }

@@ -64,16 +64,6 @@ export function keepOutsideCopy(card, stored) {
   refreshBoard();
 }
 
-// Keeps another program's version of a card being deleted, which the
-// deletion is about to take, right after `previous`.
-function keepDeletedVersion(list, stored, previous) {
-  const copy = otherVersionCard(list, stored, stored.id);
-  if (previous) previous.after(copy.el);
-  else listContainer(list).prepend(copy.el);
-  saveCard(copy);
-  return copy;
-}
-
 function apply({ lists, held, gone }, listedAfter) {
   for (const card of gone) drop(card);
   for (const { card, outside } of held) holdOutside(card, outside, listedAfter);
@@ -81,8 +71,7 @@ function apply({ lists, held, gone }, listedAfter) {
     const container = listContainer(list);
     let previous = null;
     for (const { action, card, stored, outside } of lists[list]) {
-      if (action === 'copy') previous = keepDeletedVersion(list, stored, previous).el;
-      else if (action !== 'keep') previous = buildInPlace(list, stored, previous, card).el;
+      if (action !== 'keep') previous = buildInPlace(list, stored, previous, card).el;
       else {
         if (outside) holdOutside(card, outside, listedAfter);
         if (card.el.parentElement === container) previous = card.el;

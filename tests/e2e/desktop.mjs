@@ -324,8 +324,21 @@ export function recordedEvents(driver) {
 
 // The panel's X window and its geometry as the X server sees it: the largest
 // window of that name (the tray's own small windows may share it).
+// The ids of the windows a search finds. xdotool walks the window tree and
+// fails with BadWindow when a window goes while it does (a tooltip, a
+// menu): the search is made again.
+async function searchWindows(desktop, ...terms) {
+  for (let attempt = 1; ; attempt++) {
+    try {
+      return (await desktop.x('xdotool', 'search', ...terms)).trim().split('\n').filter(Boolean);
+    } catch (error) {
+      if (attempt === 5 || !String(error.message).includes('BadWindow')) throw error;
+    }
+  }
+}
+
 export async function panelWindow(desktop) {
-  const ids = (await desktop.x('xdotool', 'search', '--name', '^Driftpocket$')).trim().split('\n').filter(Boolean);
+  const ids = await searchWindows(desktop, '--name', '^Driftpocket$');
   let panel;
   for (const id of ids) {
     const info = await desktop.x('xwininfo', '-id', id).catch(() => '');

@@ -113,12 +113,15 @@ function machine(name, desktop) {
     async type(id, where, text) {
       const at = await caretAtEnd(this.driver, id, where);
       if (!at) return null;
+      // The editor takes a caret placed by script only at its next look at
+      // the selection, so the keys go to the end as a user's would.
+      await desktop.x('xdotool', 'key', 'ctrl+End');
       await desktop.x('xdotool', 'type', '--delay', '12', text);
       await waitFor(() => this.driver.executeScript(
         `const [id, at, text] = arguments;
          const card = document.querySelector('article[data-id="' + id + '"]');
-         return card?.querySelector(at === 'body' ? '.note-body' : '.card-title').textContent.includes(text);`,
-        id, at, text.trim()), { timeout: 5000, message: `"${text}" typed into ${id}'s ${at} on the ${name}` });
+         return card?.querySelector(at === 'body' ? '.note-body' : '.card-title').textContent.trimEnd().endsWith(text);`,
+        id, at, text.trim()), { message: `"${text}" typed at the end of ${id}'s ${at} on the ${name}` });
       return at;
     },
     async key(...keys) {
@@ -142,7 +145,10 @@ function machine(name, desktop) {
       const card = (await this.board()).find((shown) => shown.id === id);
       if (!card || card.list === list) return false;
       await this.showList(card.list);
-      await waitFor(() => showsOnly(this.driver, id, card.list), { message: `${id} shown in ${card.list}` });
+      // The other machine may move or remove the card meanwhile.
+      const shown = await waitFor(() => showsOnly(this.driver, id, card.list), { message: `${id} shown in ${card.list}` })
+        .then(() => true, () => false);
+      if (!shown) return false;
       const where = () => this.driver.executeScript(
         `const [id, list] = arguments;
          const card = document.querySelector('article[data-id="' + id + '"]');
@@ -165,7 +171,8 @@ function machine(name, desktop) {
         points = await waitFor(async () => {
           const now = await where();
           return now.onGrip && now;
-        }, { timeout: 5000, message: `${id}'s grip under the pointer` });
+        }, { message: `${id}'s grip under the pointer` }).catch(() => null);
+        if (!points) return false;
       }
       const [x0, y0] = screen(points.grip);
       const [x1, y1] = screen(points.tab);
@@ -175,7 +182,7 @@ function machine(name, desktop) {
         await desktop.x('xdotool', 'mousemove', '--sync', Math.round(x0 + ((x1 - x0) * step) / 6), Math.round(y0 + ((y1 - y0) * step) / 6));
       }
       await desktop.x('xdotool', 'mouseup', '1');
-      return waitFor(() => showsOnly(this.driver, id, list).catch(() => false), { timeout: 5000, message: `${id} moved to ${list}` })
+      return waitFor(() => showsOnly(this.driver, id, list).catch(() => false), { message: `${id} moved to ${list}` })
         .then(() => true, () => false);
     },
     // Backspace in the empty title of an empty card, which deletes it.
@@ -183,7 +190,7 @@ function machine(name, desktop) {
       const at = await caretAtEnd(this.driver, id, 'title');
       if (!at) return false;
       await desktop.x('xdotool', 'key', 'BackSpace');
-      return waitFor(async () => !(await this.board()).some((shown) => shown.id === id), { timeout: 5000, message: `${id} deleted` })
+      return waitFor(async () => !(await this.board()).some((shown) => shown.id === id), { message: `${id} deleted` })
         .then(() => true, () => false);
     },
     // `driftpocket --new TEXT` on this machine.

@@ -1,6 +1,9 @@
 // Runs the real-engine sync fuzzer (sync_fuzz.mjs) over many seeds on one
 // pair of machines and reports how many schedules ran, how many words they
 // checked and lost, and each failing seed with its log and replay line.
+// Real time makes a replay fail again only now and then, so every change of
+// every card file (or, with --trace, of the files holding one word) is
+// followed and shown with the log of a seed that fails.
 //
 //   DRIFTPOCKET_PROGRAM=out/dev/src/driftpocket node tests/e2e/run_sync_fuzz.mjs [--from N] [--count N] [--steps N]
 //   … --seed N [--steps N] [--log] [--trace WORD]
@@ -28,7 +31,7 @@ try {
     const lines = [];
     const result = await runRealSchedule(pair, seed, steps, {
       log: (line) => (values.log ? console.log(line) : lines.push(line)),
-      traced: values.trace,
+      traced: values.trace ?? '',
     });
     totals.schedules++;
     totals.checked += result.words.checked;

@@ -198,8 +198,9 @@ class RealRun {
     return `another program writes ${word} into ${path} (${style})`;
   }
 
-  // Follows every file that holds `word` on either machine, every 30 ms,
-  // into the log; answers the function that stops it.
+  // Follows every file that holds `word` on either machine (every file for
+  // an empty word), every 30 ms, into the log; answers the function that
+  // stops it.
   trace(word) {
     const last = new Map();
     let reading = false;
@@ -264,7 +265,7 @@ export async function runRealSchedule(pair, seed, steps, { log, traced } = {}) {
   await emptyBoth(pair);
   for (const machine of pair.machines) await machine.start();
   const run = new RealRun(pair, seed, log);
-  const stopTracing = traced ? run.trace(traced) : () => {};
+  const stopTracing = traced !== undefined ? run.trace(traced) : () => {};
   try {
     await run.schedule(steps);
     await run.end();

@@ -312,6 +312,14 @@ std::vector<StoredCard> without(std::vector<StoredCard> cards, const std::vector
   return remaining;
 }
 
+// Whether two texts are the same version of a card kept with a mark each,
+// the marks naming the same card (at other times, say).
+bool same_version_kept(std::string_view one, std::string_view other) {
+  auto first = read_conflict_mark(one);
+  auto second = read_conflict_mark(other);
+  return first && second && first->of == second->of && first->unmarked == second->unmarked;
+}
+
 // One card id's file in each list folder: its index among the cards read,
 // or none when it could not be read as text.
 struct Duplicate {
@@ -323,7 +331,9 @@ struct Duplicate {
 // move. Byte-identical copies are one card, listed where the newer file is
 // (today when equally old); both files stay, since the sync tool's deletion
 // of the one the move left may yet come, and the host's next save, move or
-// deletion of the card takes care of the other. Different texts are both
+// deletion of the card takes care of the other; so do copies of one version
+// of a card that two machines kept with marks of their own, one of which
+// goes to the trash, the same on every machine. Different texts are both
 // kept, so that no one's words are hidden: the older becomes a card of its
 // own, marked as another version of the card, under an id alike on every
 // machine. A copy that cannot be read as text is kept the same way,
@@ -356,13 +366,27 @@ void settle_duplicates(std::vector<StoredCard>& cards, const std::array<std::vec
     const std::string id(id_view);
     const auto& [in_today, in_someday] = duplicate.card;
     if (!in_today && !in_someday) continue;  // neither can be shown
-    // The folder whose file goes (0 today, 1 someday): an unreadable one, else the older.
-    std::size_t loser = !in_today ? 0 : !in_someday ? 1 : cards[*in_today].updated < cards[*in_someday].updated ? 0 : 1;
+    // Two machines kept one version as the same copy at different times:
+    // the words are the same, and one copy goes, the same one everywhere.
+    const bool one_version =
+        in_today && in_someday && same_version_kept(cards[*in_today].content, cards[*in_someday].content);
+    // The folder whose file goes (0 today, 1 someday): an unreadable one,
+    // else of one version the one whose text sorts last, else the older.
+    const std::size_t loser = [&]() -> std::size_t {
+      if (!in_today) return 0;
+      if (!in_someday) return 1;
+      if (one_version) return cards[*in_today].content > cards[*in_someday].content ? 0 : 1;
+      return cards[*in_today].updated < cards[*in_someday].updated ? 0 : 1;
+    }();
     const auto& winner = cards[*duplicate.card[1 - loser]];
     const fs::path path = folders[loser] / card_file_name(id);
     if (auto index = duplicate.card[loser]) drop[*index] = true;
     if (duplicate.card[loser] && cards[*duplicate.card[loser]].content == winner.content) continue;
     seen.forget(path);
+    if (one_version) {
+      move_to_trash_keeping_others(path, id);
+      continue;
+    }
     auto aside = move_aside(path);
     if (!aside || !*aside) continue;
     auto kept = keep_other_version(folders[loser], id, **aside, winner.content);

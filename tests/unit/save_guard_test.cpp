@@ -446,6 +446,26 @@ TEST_F(SaveGuard, CopiesOfOneVersionStandOnceAndNotBesideTheSameCard) {
   EXPECT_EQ(read("trash/k3.md"), marked("# A\nnow", 3000));
 }
 
+// Two machines kept one version under the same id, each with its own time
+// in the mark, and the sync tool brought each to the other's list: one copy
+// stays, the same one whichever list holds which.
+TEST_F(SaveGuard, OneVersionKeptTwiceUnderOneIdInBothListsStandsOnce) {
+  const std::string early = with_conflict_mark("# A\nold", {"a", 1000});
+  const std::string late = with_conflict_mark("# A\nold", {"a", 6000});
+  for (const auto& [today, someday] : {std::pair{early, late}, std::pair{late, early}}) {
+    fs::remove_all(data());
+    put("notes/today/a.md", "# A\nnew");
+    put("notes/today/k.md", today);
+    put("notes/someday/k.md", someday);
+    auto cards = listed();
+    ASSERT_EQ(cards.size(), 2u);
+    auto copy = std::find_if(cards.begin(), cards.end(), [](const auto& card) { return card.id == "k"; });
+    ASSERT_NE(copy, cards.end());
+    EXPECT_EQ(copy->content, std::min(early, late));
+    EXPECT_EQ(read("trash/k.md"), std::max(early, late));
+  }
+}
+
 // The id a version is kept under is taken in the other list by another text
 // (the user edited an earlier copy of it and moved that): the next id every
 // machine would choose serves.

@@ -6,7 +6,9 @@ import assert from 'node:assert/strict';
 import { startMachines } from './machines.mjs';
 import { realReplayLine, runRealSchedule } from './sync_fuzz.mjs';
 
-const FOUND = [];
+const FOUND = [
+  { seed: 33016, steps: 30, found: 'one version kept as the same copy on both machines, each mark with its own time, stood twice' },
+];
 
 const STEPS = 20;
 const fresh = Number(process.env.DRIFTPOCKET_SYNC_FUZZ_REAL_SEEDS ?? 3);

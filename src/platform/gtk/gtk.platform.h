@@ -181,6 +181,8 @@ class GtkPlatform final : public Platform {
   // gtk.window.cpp
   void create_panel_window();
   void read_panel_frame();
+  void show_page_zoom();
+  TextScale& watch_text_scale();
   // gtk.webview.cpp
   void create_web_view();
   void serve_asset(WebKitURISchemeRequest* request);
@@ -239,8 +241,11 @@ class GtkPlatform final : public Platform {
   std::unique_ptr<X11WorkAreaWatch> work_areas_;
   std::unique_ptr<X11RootWorkArea> xwayland_work_area_;  // on Wayland, where XWayland runs
   std::unique_ptr<X11Pointer> pointer_;
-  // Made on the first question, on the UI thread; reports changes from then on.
+  // Made on the first question or zoom, on the UI thread; reports changes
+  // from then on.
   std::unique_ptr<TextScale> text_scale_;
+  double reported_text_scale_ = 1;
+  double page_zoom_ = 1;  // the zoom the core asked for, WebKit's own scale included
 
   // gio.folder_watch.cpp: the notes folders' monitors, for the whole run.
   std::function<void(const std::filesystem::path&)> folder_changed_;

@@ -22,30 +22,8 @@ Ref<GSettings> gnome_settings() {
   return has_key ? adopt(g_settings_new(gnome_interface)) : nullptr;
 }
 
-}  // namespace
-
-TextScale::TextScale(std::function<void(double)> changed) : changed_(std::move(changed)), interface_(gnome_settings()) {
-  const auto on_change = G_CALLBACK(+[](TextScale* self) { self->notify(); });
-  if (interface_)
-    handler_ = g_signal_connect_swapped(interface_.get(), "changed::text-scaling-factor", on_change, this);
-  else if (GtkSettings* settings = gtk_settings_get_default())
-    handler_ = g_signal_connect_swapped(settings, "notify::gtk-xft-dpi", on_change, this);
-  last_ = factor();
-}
-
-TextScale::~TextScale() {
-  if (!handler_) return;
-  if (interface_)
-    g_signal_handler_disconnect(interface_.get(), handler_);
-  else if (GtkSettings* settings = gtk_settings_get_default())
-    g_signal_handler_disconnect(settings, handler_);
-}
-
-double TextScale::factor() const {
-  if (interface_) {
-    const double factor = g_settings_get_double(interface_.get(), scaling_key);
-    return factor > 0 ? factor : 1;
-  }
+// GTK's font resolution as a scale: 1 where no settings daemon sets one.
+double font_resolution() {
   GtkSettings* settings = gtk_settings_get_default();
   if (!settings) return 1;
   gint dpi = -1;
@@ -53,11 +31,31 @@ double TextScale::factor() const {
   return dpi > 0 ? dpi / unscaled_xft_dpi : 1;
 }
 
-void TextScale::notify() {
-  const double now = factor();
-  if (now == last_) return;
-  last_ = now;
-  changed_(now);
+}  // namespace
+
+TextScale::TextScale(std::function<void()> changed) : changed_(std::move(changed)), interface_(gnome_settings()) {
+  const auto on_change = G_CALLBACK(+[](TextScale* self) { self->changed_(); });
+  if (interface_)
+    interface_handler_ = g_signal_connect_swapped(interface_.get(), "changed::text-scaling-factor", on_change, this);
+  if (GtkSettings* settings = gtk_settings_get_default())
+    resolution_handler_ = g_signal_connect_swapped(settings, "notify::gtk-xft-dpi", on_change, this);
 }
+
+TextScale::~TextScale() {
+  if (interface_handler_) g_signal_handler_disconnect(interface_.get(), interface_handler_);
+  if (GtkSettings* settings = gtk_settings_get_default(); settings && resolution_handler_)
+    g_signal_handler_disconnect(settings, resolution_handler_);
+}
+
+double TextScale::factor() const {
+  const double resolution = font_resolution();
+  if (resolution != 1 || !interface_) return resolution;
+  // The unscaled resolution beside GNOME's setting: no settings daemon
+  // publishes the setting as a resolution here.
+  const double factor = g_settings_get_double(interface_.get(), scaling_key);
+  return factor > 0 ? factor : 1;
+}
+
+double TextScale::webkit_scale() const { return font_resolution(); }
 
 }  // namespace dp::gtk

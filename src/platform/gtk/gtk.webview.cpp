@@ -103,6 +103,8 @@ void GtkPlatform::create_web_view() {
   key_order_ = std::make_unique<KeyOrder>(view_, content_manager_.get());
   GdkRGBA transparent{0, 0, 0, 0};
   webkit_web_view_set_background_color(view_, &transparent);
+  // From the first frame, without WebKit's own scale on top of the zoom.
+  show_page_zoom();
 
   WebKitSettings* settings = webkit_web_view_get_settings(view_);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);

@@ -172,19 +172,33 @@ void GtkPlatform::set_panel_appearance(Appearance appearance) {
 
 void GtkPlatform::set_page_zoom(double zoom) {
   on_ui_later([this, zoom] {
-    if (view_) webkit_web_view_set_zoom_level(view_, zoom);
+    page_zoom_ = zoom;
+    show_page_zoom();
   });
 }
 
+// WebKit scales the page by the font resolution itself: the zoom level is
+// what is left of the zoom asked for.
+void GtkPlatform::show_page_zoom() {
+  if (view_) webkit_web_view_set_zoom_level(view_, page_zoom_ / watch_text_scale().webkit_scale());
+}
+
+TextScale& GtkPlatform::watch_text_scale() {
+  if (!text_scale_) {
+    text_scale_ = std::make_unique<TextScale>([this] {
+      show_page_zoom();
+      const double factor = text_scale_->factor();
+      if (factor == reported_text_scale_) return;
+      reported_text_scale_ = factor;
+      if (handlers_.text_scale_changed) handlers_.text_scale_changed(factor);
+    });
+    reported_text_scale_ = text_scale_->factor();
+  }
+  return *text_scale_;
+}
+
 std::optional<double> GtkPlatform::text_scale() {
-  return on_ui([this]() -> std::optional<double> {
-    if (!text_scale_) {
-      text_scale_ = std::make_unique<TextScale>([this](double factor) {
-        if (handlers_.text_scale_changed) handlers_.text_scale_changed(factor);
-      });
-    }
-    return text_scale_->factor();
-  });
+  return on_ui([this]() -> std::optional<double> { return watch_text_scale().factor(); });
 }
 
 }  // namespace dp::gtk

@@ -134,12 +134,24 @@ test('a notes folder that cannot be read: the board says why and what still work
     await page.waitForSelector('.save-error');
     assert.equal(await page.textContent('.save-error'), 'Not saved: Permission denied');
 
-    // The folder reads again: Try Again builds the board, the note goes and
-    // the new card is saved.
+    // Try Again from the keyboard while the folder still cannot be read:
+    // the focus stays on the button, and the user hears so.
+    const announced = (text) => page.waitForFunction((wanted) => document.getElementById('announcer').textContent === wanted, text);
+    const tryAgain = '.folder-problem button:text("Try Again")';
+    await page.focus(tryAgain);
+    await page.keyboard.press('Enter');
+    await announced('Still: Cannot read the notes folder: Permission denied');
+    assert.equal(await page.evaluate(() => document.activeElement.textContent), 'Try Again');
+
+    // The folder reads again: Try Again builds the board, the note goes (the
+    // focus on its button to the board, which says why) and the new card is
+    // saved.
     await page.evaluate(() => { window.__unreadable = null; });
-    await page.click('.folder-problem button:text("Try Again")');
+    await page.keyboard.press('Enter');
     await page.waitForSelector(card('a'));
     assert.equal(await page.$('.folder-problem'), null);
+    await announced('The notes folder can be read again');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'app');
     await waitForCall(page, 'save_note', { content: '# Kept here' });
     await page.waitForSelector('.save-error', { state: 'detached' });
   } finally {

@@ -95,6 +95,10 @@ export const host = {
   async setCursor(cursor) {
     if (inHost) return command('set_cursor', { cursor });
   },
+  // Has a screen reader say the text; answers whether the host could.
+  async announce(text) {
+    return inHost ? command('announce', { text }) : false;
+  },
   async showBarMenu() {
     if (!inHost) return false;
     await command('show_bar_menu');

@@ -132,10 +132,13 @@ Result<Json> answer(const Result<settings::Settings>& result) {
 // had it, which tells a version listed to the page but not taken by it yet
 // from the text the page builds on.
 //
+// announce (text → boolean) has a screen reader say the text; false where
+// the toolkit has no way to, and the page's own live region says it then.
+//
 // confirm_quit (error string → boolean) is for a quit with unsaved cards: the
 // host stops the quit's safety net and asks the user, naming the error; true
 // means "quit anyway" (the page then calls quit), false means stay.
-const std::array<Command, 26> kHostCommands = {{
+const std::array<Command, 27> kHostCommands = {{
     {"list_notes", nullptr,
      [](App& app, const Args&) -> Result<std::string> {
        std::vector<std::filesystem::path> too_large;
@@ -231,6 +234,12 @@ const std::array<Command, 26> kHostCommands = {{
        if (!count) return count.failure();
        set_open_tasks(app, *count);
        return Json(nullptr);
+     }},
+    {"announce",
+     [](App& app, const Args& args) -> Result<Json> {
+       auto text = args.string("text");
+       if (!text) return text.failure();
+       return Json(app.platform.announce(*text));
      }},
     {"show_bar_menu", [](App& app, const Args&) -> Result<Json> { return answer(show_bar_menu(app)); }},
     {"show_link_menu", [](App& app, const Args&) -> Result<Json> { return answer(show_link_menu(app)); }},

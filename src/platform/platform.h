@@ -133,6 +133,9 @@ class Platform {
   // Shows the page at this zoom (1: as written): every length on the page
   // grows with it, text and boxes alike.
   virtual void set_page_zoom(double zoom) = 0;
+  // Has assistive technology (a screen reader) say the text, without
+  // interrupting what it says; false where the toolkit has no way to.
+  virtual bool announce(std::string_view text) = 0;
 
   // ---- desktop settings -----------------------------------------------------
   // How much larger than usual the user wants text (1: as usual; GNOME's

@@ -5,7 +5,7 @@
 //
 //   DRIFTPOCKET_PROGRAM  the built program (set by ctest)
 import { spawn, execFile } from 'node:child_process';
-import { mkdtemp, mkdir, rm, writeFile } from 'node:fs/promises';
+import { chmod, mkdtemp, mkdir, rm, writeFile } from 'node:fs/promises';
 import { createServer } from 'node:net';
 import { readdirSync, readFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -175,6 +175,19 @@ export async function startDesktop({ desktops, env: extraEnv = {}, accessible = 
     await stopAll();
     throw error;
   }
+}
+
+// A launcher of the program without the capabilities that let root read
+// and write every file, so that the folder's modes bind it as they bind any
+// other user. Answers its path, for startProgram's `binary`.
+export async function launcherBoundByFileModes(desktop) {
+  const launcher = join(desktop.home, 'launch-bound-by-modes');
+  await writeFile(
+    launcher,
+    `#!/bin/sh\nexec setpriv --bounding-set=-dac_override,-dac_read_search --inh-caps=-dac_override,-dac_read_search -- "${program}" "$@"\n`,
+  );
+  await chmod(launcher, 0o755);
+  return launcher;
 }
 
 // Starts WebKitWebDriver on a free port of this desktop.

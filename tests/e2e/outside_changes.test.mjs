@@ -7,7 +7,7 @@ import { execFile } from 'node:child_process';
 import { appendFile, chmod, mkdir, readdir, readFile, rm, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
-import { alive, program, startDesktop, startProgram, waitFor } from './desktop.mjs';
+import { alive, launcherBoundByFileModes, program, startDesktop, startProgram, waitFor } from './desktop.mjs';
 import { board, cardOnBoard, leaveCards, typeInTitle } from './board.mjs';
 
 const run = promisify(execFile);
@@ -226,13 +226,7 @@ describe('a notes folder the program cannot read', () => {
     await writeCards(join(notes, 'today'), { first: '# First\n\nstill here\n' });
     await writeCards(someday, { later: '# Later\n\nsomeday\n' });
     await chmod(someday, 0o000);
-    const launcher = join(desktop.home, 'launch');
-    await writeFile(
-      launcher,
-      `#!/bin/sh\nexec setpriv --bounding-set=-dac_override,-dac_read_search --inh-caps=-dac_override,-dac_read_search -- "${program}" "$@"\n`,
-    );
-    await chmod(launcher, 0o755);
-    app = await startProgram(desktop, { binary: launcher });
+    app = await startProgram(desktop, { binary: await launcherBoundByFileModes(desktop) });
   });
 
   after(async () => {

@@ -46,6 +46,7 @@ class FakePlatform : public Platform {
   std::map<std::string, std::string> refused_hotkeys;
   bool ask_answer = false;
   std::optional<double> desktop_text_scale = 1.0;
+  std::vector<std::string> announcements;
 
   // ---- what the core did ----
   PlatformHandlers handlers;
@@ -186,6 +187,10 @@ class FakePlatform : public Platform {
   }
   void set_panel_appearance(Appearance a) override { appearance = a; }
   void set_page_zoom(double zoom) override { page_zoom = zoom; }
+  bool announce(std::string_view text) override {
+    announcements.emplace_back(text);
+    return true;
+  }
   std::optional<double> text_scale() override { return desktop_text_scale; }
 
   std::optional<std::vector<Monitor>> monitors() override { return monitor_list; }

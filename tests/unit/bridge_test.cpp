@@ -21,10 +21,10 @@ class BridgeTest : public ::testing::Test, protected testing::FakeApp {
 };
 
 TEST_F(BridgeTest, TableHoldsEveryHostCommandOnce) {
-  EXPECT_EQ(host_commands().size(), 26u);
+  EXPECT_EQ(host_commands().size(), 27u);
   std::set<std::string_view> names;
   for (const auto& command : host_commands()) names.insert(command.name);
-  EXPECT_EQ(names.size(), 26u);
+  EXPECT_EQ(names.size(), 27u);
 }
 
 TEST_F(BridgeTest, UnknownCommandIsRefusedByName) {
@@ -79,6 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
                         "move_panel: argument \"done\" must be true or false"},
         BadArgumentCase{"set_content_bounds", Json{{"top", 1}, {"left", 2}, {"right", 3}},
                         "set_content_bounds: missing argument \"bottom\" (a number)"},
+        BadArgumentCase{"announce", Json{{"text", nullptr}}, "announce: argument \"text\" must be a string"},
         BadArgumentCase{"open_note_file", Json{{"id", Json::array()}},
                         "open_note_file: argument \"id\" must be a string"},
         BadArgumentCase{"get_settings", Json::array(), "get_settings: arguments must be a JSON object"}));

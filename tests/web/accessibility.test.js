@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { DEFAULT_HANDLERS, openPage, startBrowser } from './support/page.js';
-import { card, editorOf, titleOf } from './support/helpers.js';
+import { callsOf, card, editorOf, titleOf } from './support/helpers.js';
 
 after(async () => (await startBrowser()).close());
 
@@ -126,5 +126,33 @@ test('names and states follow the page: the card, the view, the search, a failed
     assert.equal(await page.isVisible('h1'), true, 'the bar shows the title in the settings view');
   } finally {
     await page.closeAll();
+  }
+});
+
+// In the host the toolkit says what the page announces, and the live region
+// keeps quiet so that nothing says it twice; when the host has no way to,
+// the region says it from then on.
+test('announcements go through the host when it can say them, else through the live region', async (t) => {
+  const cases = [
+    { hostSays: true, live: 'off', hostCalls: ['Card folded', 'Card unfolded'] },
+    { hostSays: false, live: 'polite', hostCalls: ['Card folded'] },
+  ];
+  for (const { hostSays, live, hostCalls } of cases) {
+    await t.test(hostSays ? 'a host that says them' : 'a host that cannot', async () => {
+      const host = DEFAULT_HANDLERS.replace('save_note: () => 1,', `save_note: () => 1, announce: () => ${hostSays},`);
+      const page = await openPage({ host, notes: FULL_BOARD.slice(0, 1) });
+      const announced = (text) => page.waitForFunction((wanted) => document.getElementById('announcer').textContent === wanted, text);
+      try {
+        await page.click(titleOf('mint'));
+        await page.keyboard.press('Control+ArrowUp');
+        await announced('Card folded');
+        await page.keyboard.press('Control+ArrowDown');
+        await announced('Card unfolded');
+        assert.equal(await page.getAttribute('#announcer', 'aria-live'), live);
+        assert.deepEqual((await callsOf(page, 'announce')).map((call) => call.args.text), hostCalls);
+      } finally {
+        await page.closeAll();
+      }
+    });
   }
 });

@@ -163,7 +163,9 @@ export function buildCard(stored, { prepend = false, saved = true, kind } = {}) 
   return card;
 }
 
-// The warning line under the head of a card that could not be saved.
+// The warning line under the head of a card that could not be saved. It is
+// said once, by the page's announcement; the line itself is no live region,
+// which would say it again.
 export function showSaveState(card) {
   let line = card.el.querySelector(':scope > .save-error');
   if (card.saveError === null) {
@@ -172,7 +174,7 @@ export function showSaveState(card) {
     return;
   }
   if (!line) {
-    line = element('p', 'save-error', { role: 'status' });
+    line = element('p', 'save-error');
     card.el.querySelector('.card-head').after(line);
   }
   line.textContent = `Not saved: ${card.saveError}`;

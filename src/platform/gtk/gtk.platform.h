@@ -114,6 +114,7 @@ class GtkPlatform final : public Platform {
   void set_panel_input_area(double left, double top, double right, double bottom) override;
   void set_panel_appearance(Appearance appearance) override;
   void set_page_zoom(double zoom) override;
+  bool announce(std::string_view text) override;
 
   // ---- desktop settings ----
   std::optional<double> text_scale() override;

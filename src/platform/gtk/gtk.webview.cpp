@@ -228,6 +228,18 @@ void GtkPlatform::emit_now(const std::string& event, const std::string& payload_
                                                  nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
+// WebKitGTK passes a live region's changes on to AT-SPI only now and then,
+// so the page's announcements go through ATK's "announcement" signal (ATK
+// 2.46 and later), which the AT-SPI bridge sends on as an announcement
+// from the web view.
+bool GtkPlatform::announce(std::string_view text) {
+  return on_ui([this, text = std::string(text)] {
+    if (!view_ || !g_signal_lookup("announcement", ATK_TYPE_OBJECT)) return false;
+    g_signal_emit_by_name(gtk_widget_get_accessible(GTK_WIDGET(view_)), "announcement", text.c_str());
+    return true;
+  });
+}
+
 void GtkPlatform::on_automation_started(WebKitAutomationSession* session) {
   WebKitApplicationInfo* info = webkit_application_info_new();
   webkit_application_info_set_name(info, std::string(config::product_name).c_str());

@@ -169,7 +169,7 @@ describe('what a key did is said, and the panel’s notices and menus are named'
       someday: { later: '# Later\n\nOne day.\n' },
     }, { unreadable: ['someday'] }));
     await waitFor(() => app.driver.executeScript('return document.hasFocus()'), { message: 'the page to have the focus' });
-    ({ said } = await listenForAnnouncements(desktop));
+    ({ said } = listenForAnnouncements(desktop));
     // The registry tells the program about the listener a moment later.
     await waitFor(async () => {
       await call(app.driver, 'announce', { text: 'Listening' });

@@ -7,24 +7,59 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdir, readFile, readdir, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
-import { activatePanel, startDesktop, startProgram, waitFor } from './desktop.mjs';
+import { activatePanel, panelWindow, startDesktop, startProgram, waitFor } from './desktop.mjs';
+import { caretAtEnd } from './board.mjs';
+import { openedSoFar, recordOpens } from './support/opener.mjs';
+
+// The file of the card whose first line is `# title`, in either list of
+// the notes folder `notes`.
+async function cardFile(notes, title) {
+  for (const list of ['today', 'someday']) {
+    for (const name of await readdir(join(notes, list)).catch(() => [])) {
+      const text = await readFile(join(notes, list, name), 'utf8').catch(() => '');
+      if (text.split('\n').includes(`# ${title}`)) return { list, id: name.replace(/\.md$/, ''), text };
+    }
+  }
+  return null;
+}
+
+const fileWhere = (notes, title, check, message) =>
+  waitFor(async () => {
+    const file = await cardFile(notes, title);
+    return file && check(file) && file;
+  }, { message, timeout: 10000 });
+
+const pressKeys = (desktop, ...names) => desktop.x('xdotool', 'key', '--delay', 40, ...names);
+const typeText = (desktop, text) => desktop.x('xdotool', 'type', '--delay', 40, text);
+
+// Starts the program on the cards of `lists` ({ list: { id: text } }, in
+// that order) with the pointer away from the panel, the page holding the
+// keyboard.
+async function startWithoutPointer(desktop, lists) {
+  for (const [list, cards] of Object.entries(lists)) {
+    await mkdir(join(desktop.dataFolder, 'notes', list), { recursive: true });
+    for (const [id, text] of Object.entries(cards)) await writeFile(join(desktop.dataFolder, 'notes', list, `${id}.md`), text);
+  }
+  const order = Object.fromEntries(Object.entries(lists).map(([list, cards]) => [list, Object.keys(cards)]));
+  await writeFile(join(desktop.dataFolder, 'order.json'), JSON.stringify({ today: [], someday: [], ...order }));
+  await desktop.x('xdotool', 'mousemove', '--sync', 0, 0);
+  const app = await startProgram(desktop);
+  await waitFor(() => app.driver.executeScript(`return document.body.dataset.board === 'ready'`), { message: 'the board' });
+  await activatePanel(desktop);
+  await waitFor(() => app.driver.executeScript('return document.hasFocus()'), { message: 'the page to have the focus' });
+  return app;
+}
 
 describe('a day without the pointer', () => {
   let desktop;
   let app;
-  const notes = (list) => join(desktop.dataFolder, 'notes', list);
+  const notesFolder = () => join(desktop.dataFolder, 'notes');
 
   before(async () => {
     desktop = await startDesktop();
-    await mkdir(notes('today'), { recursive: true });
-    await writeFile(join(notes('today'), 'errands.md'), '# Errands\n\nPost the letter.\n');
-    await writeFile(join(notes('today'), 'groceries.md'), '# Groceries\n\n- [ ] milk\n');
-    // Wherever the pointer is, it is not over the panel.
-    await desktop.x('xdotool', 'mousemove', '--sync', 0, 0);
-    app = await startProgram(desktop);
-    await waitFor(() => app.driver.executeScript(`return document.body.dataset.board === 'ready'`), { message: 'the board' });
-    await activatePanel(desktop);
-    await waitFor(() => app.driver.executeScript('return document.hasFocus()'), { message: 'the page to have the focus' });
+    app = await startWithoutPointer(desktop, {
+      today: { errands: '# Errands\n\nPost the letter.\n', groceries: '# Groceries\n\n- [ ] milk\n' },
+    });
   });
 
   after(async () => {
@@ -32,8 +67,8 @@ describe('a day without the pointer', () => {
     await desktop?.stop();
   });
 
-  const keys = (...names) => desktop.x('xdotool', 'key', '--delay', 40, ...names);
-  const type = (text) => desktop.x('xdotool', 'type', '--delay', 40, text);
+  const keys = (...names) => pressKeys(desktop, ...names);
+  const type = (text) => typeText(desktop, text);
 
   // Where the focus is, as the page knows it: the card and its part, or
   // the focused control's id or name.
@@ -49,21 +84,8 @@ describe('a day without the pointer', () => {
     return active.id || active.getAttribute('aria-label') || active.tagName;`);
   const focusIs = (wanted) => waitFor(async () => (await focus()) === wanted, { message: `the focus on ${wanted}` });
 
-  // The file of the card whose first line is `# title`, in either list.
-  async function cardFile(title) {
-    for (const list of ['today', 'someday']) {
-      for (const name of await readdir(notes(list)).catch(() => [])) {
-        const text = await readFile(join(notes(list), name), 'utf8').catch(() => '');
-        if (text.split('\n').includes(`# ${title}`)) return { list, id: name.replace(/\.md$/, ''), text };
-      }
-    }
-    return null;
-  }
-  const fileWhere = (title, check, message) =>
-    waitFor(async () => {
-      const file = await cardFile(title);
-      return file && check(file) && file;
-    }, { message, timeout: 10000 });
+  const cardFileOf = (title) => cardFile(notesFolder(), title);
+  const fileOf = (title, check, message) => fileWhere(notesFolder(), title, check, message);
 
   const todayOrder = () => app.driver.executeScript(
     `return [...document.querySelectorAll('#list-today > article')].map((card) => card.querySelector('.card-title').textContent)`);
@@ -78,7 +100,7 @@ describe('a day without the pointer', () => {
     await keys('Return');
     await type('wash the dishes');
     await keys('ctrl+Return');
-    await fileWhere('Chores', ({ text }) => text.includes('- [ ] sweep the floor\n- [x] wash the dishes'), 'the tasks saved');
+    await fileOf('Chores', ({ text }) => text.includes('- [ ] sweep the floor\n- [x] wash the dishes'), 'the tasks saved');
   });
 
   test('the card moves down its list and back up, keeping the focus', async () => {
@@ -87,7 +109,7 @@ describe('a day without the pointer', () => {
     assert.deepEqual((await todayOrder())[0], 'Chores');
     await keys('ctrl+shift+Down');
     await waitFor(async () => (await todayOrder())[1] === 'Chores', { message: 'the card one down' });
-    const { id } = await cardFile('Chores');
+    const { id } = await cardFileOf('Chores');
     await waitFor(async () => JSON.parse(await readFile(join(desktop.dataFolder, 'order.json'), 'utf8')).today.indexOf(id) === 1,
       { message: 'the order stored' });
     assert.equal(await focus(), 'Chores: title');
@@ -98,9 +120,9 @@ describe('a day without the pointer', () => {
 
   test('the card folds and unfolds from its title', async () => {
     await keys('ctrl+Up');
-    await fileWhere('Chores', ({ text }) => text.includes('collapsed: true'), 'the card folded');
+    await fileOf('Chores', ({ text }) => text.includes('collapsed: true'), 'the card folded');
     await keys('ctrl+Down');
-    await fileWhere('Chores', ({ text }) => !text.includes('collapsed'), 'the card unfolded');
+    await fileOf('Chores', ({ text }) => !text.includes('collapsed'), 'the card unfolded');
     assert.equal(await focus(), 'Chores: title');
   });
 
@@ -112,7 +134,7 @@ describe('a day without the pointer', () => {
     await keys('Right', 'Right', 'Right', 'Right');
     await focusIs('Chores: swatch mint');
     await keys('Return');
-    await fileWhere('Chores', ({ text }) => text.includes('color: mint'), 'the colour saved');
+    await fileOf('Chores', ({ text }) => text.includes('color: mint'), 'the colour saved');
     await focusIs('Chores: color');
     await keys('shift+Tab');
     await focusIs('Chores: title');
@@ -120,7 +142,7 @@ describe('a day without the pointer', () => {
 
   test('the card goes to Someday and comes back', async () => {
     await keys('ctrl+shift+2');
-    await fileWhere('Chores', ({ list }) => list === 'someday', 'the card in Someday');
+    await fileOf('Chores', ({ list }) => list === 'someday', 'the card in Someday');
     // The focus went on to the card that took its place.
     assert.match(await focus(), /^(Errands|Groceries): title$/);
     await keys('ctrl+2');
@@ -128,7 +150,7 @@ describe('a day without the pointer', () => {
     await keys('Tab');
     await focusIs('Chores: title');
     await keys('ctrl+shift+1');
-    await fileWhere('Chores', ({ list }) => list === 'today', 'the card back in Today');
+    await fileOf('Chores', ({ list }) => list === 'today', 'the card back in Today');
     await focusIs('app');
     await keys('ctrl+1');
     await waitFor(async () => (await todayOrder())[0] === 'Chores', { message: 'the card on top of Today' });
@@ -157,5 +179,72 @@ describe('a day without the pointer', () => {
       { message: 'the theme stored' });
     await keys('Escape');
     await focusIs('search-btn');
+  });
+});
+
+// The rest of what the pointer does, from real keys in the real program:
+// links, the bar's moves and menu, and tasks carried between cards.
+describe('the pointer’s other actions from the keyboard', () => {
+  let desktop;
+  let app;
+  const notesFolder = () => join(desktop.dataFolder, 'notes');
+  const keys = (...names) => pressKeys(desktop, ...names);
+  const page = (script) => app.driver.executeScript(script);
+
+  before(async () => {
+    desktop = await startDesktop();
+    await recordOpens(desktop);
+    app = await startWithoutPointer(desktop, {
+      today: {
+        reading: '# Reading\n\nSee the [site](https://example.com/page) now.\n',
+        one: '# One\n\n- [ ] alpha\n- [x] beta\n',
+        two: '# Two\n\n- [ ] gamma\n',
+      },
+      someday: { there: '# There\n\n- [ ] delta\n' },
+    });
+  });
+
+  after(async () => {
+    await app?.stop();
+    await desktop?.stop();
+  });
+
+  test('⌥↵ opens the link at the caret, and the menu key its menu, whose Open opens it too', async () => {
+    await caretAtEnd(app.driver, 'reading', 'title');
+    // Into the body, and on into the link's text.
+    await keys('Return', ...Array(10).fill('Right'));
+    await keys('alt+Return');
+    assert.deepEqual(await openedSoFar(desktop), ['https://example.com/page\0']);
+    assert.equal(await page(`return document.querySelector('[data-id="reading"] .ProseMirror').textContent`), 'See the site now.');
+    await keys('Menu');
+    // The menu's first item is Open.
+    await keys('Down', 'Return');
+    await waitFor(async () => (await openedSoFar(desktop)).length === 2, { message: 'the link opened from its menu' });
+  });
+
+  test('⌥⇧ and the arrows move the bar and the panel, ⌥⇧Home brings both home', async () => {
+    const home = await panelWindow(desktop);
+    const barTop = () => page(`return Math.round(document.getElementById('bar').getBoundingClientRect().top)`);
+    const top = await barTop();
+    await page(`document.getElementById('tab-today').focus()`);
+    await keys('alt+shift+Down', 'alt+shift+Down');
+    await waitFor(async () => (await barTop()) === top + 64, { message: 'the bar two steps down' });
+    await keys('alt+shift+Left');
+    await waitFor(async () => (await panelWindow(desktop)).x === home.x - 32, { message: 'the panel a step left' });
+    await waitFor(async () => JSON.parse(await readFile(join(desktop.dataFolder, 'settings.json'), 'utf8')).offsetX === 32,
+      { message: 'the offset stored' });
+    await keys('alt+shift+Home');
+    await waitFor(async () => (await panelWindow(desktop)).x === home.x && (await barTop()) === top, { message: 'both home' });
+  });
+
+  test('⌘⇧↓ carries a task past its card’s last row into the next task card, ⌥⌘⇧2 into Someday’s', async () => {
+    // From the title into the body, down to its last row.
+    await caretAtEnd(app.driver, 'one', 'title');
+    await keys('Return', 'Down', 'End', 'ctrl+shift+Down');
+    await fileWhere(notesFolder(), 'Two', ({ text }) => text.includes('- [x] beta\n- [ ] gamma'), 'beta at the top of Two');
+    await fileWhere(notesFolder(), 'One', ({ text }) => !text.includes('beta'), 'beta gone from One');
+    await keys('ctrl+alt+shift+2');
+    await fileWhere(notesFolder(), 'There', ({ text }) => text.includes('- [x] beta\n- [ ] delta'), 'beta at the top of There');
+    assert.equal(await page(`return document.getElementById('view-name').textContent`), 'Someday');
   });
 });

@@ -46,11 +46,10 @@ export const nodesWith = (tree, role, name) =>
   flatten(tree).filter((node) => node.role === role && (name === undefined || node.name === name));
 
 // What the application `name` announces to a screen reader from now on:
-// `said` fills with each announcement's text; stopped with the desktop.
-// Answers once the desktop's accessibility registry has the listener, which
-// it tells the program a moment later: `ready(probe)` waits until a probe
-// announcement the caller makes is heard.
-export async function listenForAnnouncements(desktop, name = 'driftpocket') {
+// `said` fills with each announcement's text. The desktop's registry tells
+// the program about the listener a moment after it starts, so a caller
+// first waits to hear an announcement it makes itself.
+export function listenForAnnouncements(desktop, name = 'driftpocket') {
   const listener = desktop.spawn('/usr/bin/python3', [join(dirname(fileURLToPath(import.meta.url)), 'atspi_announcements.py'), name]);
   const said = [];
   let buffered = '';
@@ -58,7 +57,7 @@ export async function listenForAnnouncements(desktop, name = 'driftpocket') {
     buffered += chunk;
     const lines = buffered.split('\n');
     buffered = lines.pop();
-    for (const line of lines) if (line.startsWith('{')) said.push(JSON.parse(line).text);
+    for (const line of lines) if (line) said.push(JSON.parse(line).text);
   });
-  return { said, listener };
+  return { said };
 }

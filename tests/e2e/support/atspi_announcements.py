@@ -1,7 +1,6 @@
 """Prints what an application announces to assistive technology, as a
 screen reader hears it over AT-SPI: one JSON line per announcement event
-({"text": ...}), and "listening" once it listens. Run on the desktop of the
-program, with its session bus.
+({"text": ...}). Run on the desktop of the program, with its session bus.
 
     atspi_announcements.py APPLICATION-NAME
 """
@@ -23,7 +22,6 @@ def main():
         print(json.dumps({"text": str(event.any_data)}), flush=True)
 
     pyatspi.Registry.registerEventListener(heard, "object:announcement")
-    print("listening", flush=True)
     pyatspi.Registry.start()
 
 

@@ -189,6 +189,12 @@ export const host = {
     await navigator.clipboard.writeText(text);
   },
   onOpenSettings: onEvent('open-settings'),
+  // Whether the user has a screen reader running (never, in a browser), and
+  // its changes.
+  async screenReaderRunning() {
+    return inHost ? command('screen_reader_running') : false;
+  },
+  onScreenReader: onPayload('screen-reader'),
   // A card the host added from outside the page (the command line); payload: the stored card.
   onNoteAdded: onPayload('note-added'),
 };

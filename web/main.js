@@ -13,6 +13,7 @@ import { cardsInSight, drawBody } from './views/card-body.js';
 import { keepOutsideCopy, reconcileBoard } from './views/reconcile.js';
 import { setupScrollEdge } from './views/scroll-edge.js';
 import { showFolderProblem } from './views/folder-problem.js';
+import { followScreenReader } from './views/screen-reader.js';
 import { placeTabIndicator, refreshBoard, restoreCurrentList, selectList, showAddedCard, showSettings } from './views/board.js';
 import { applySettings, setupSettingsView } from './views/settings-view.js';
 import { attachCardInteractions, setupLinkMenu } from './behaviours/interactions.js';
@@ -67,6 +68,8 @@ async function start() {
   localizeKeyHints(document);
   wire();
   host.onOpenSettings(() => showSettings(true));
+  host.onScreenReader(followScreenReader);
+  host.screenReaderRunning().then(followScreenReader, () => {});
   host.onNoteAdded(showAddedCard);
   setupShowHide();
   host.onQuitRequested(quitWhenSaved);

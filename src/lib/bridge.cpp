@@ -123,7 +123,8 @@ Result<Json> answer(const Result<settings::Settings>& result) {
 // unless given): panel-shown, panel-hiding, panel-hidden, panel-margins (left,
 // right, zoom: the margins in page pixels and the page's zoom), native-hover
 // ([x, y] in page pixels, or null), quit-requested, link-menu ("open",
-// "copy" or "remove"), open-settings, and notes-changed: another program
+// "copy" or "remove"), open-settings, screen-reader (whether one runs, as
+// screen_reader_running answers), and notes-changed: another program
 // changed the notes folders, or a save, deletion or move kept another
 // program's version of a card as a new card; the page lists the notes again.
 //
@@ -138,7 +139,7 @@ Result<Json> answer(const Result<settings::Settings>& result) {
 // confirm_quit (error string → boolean) is for a quit with unsaved cards: the
 // host stops the quit's safety net and asks the user, naming the error; true
 // means "quit anyway" (the page then calls quit), false means stay.
-const std::array<Command, 27> kHostCommands = {{
+const std::array<Command, 28> kHostCommands = {{
     {"list_notes", nullptr,
      [](App& app, const Args&) -> Result<std::string> {
        std::vector<std::filesystem::path> too_large;
@@ -241,6 +242,8 @@ const std::array<Command, 27> kHostCommands = {{
        if (!text) return text.failure();
        return Json(app.platform.announce(*text));
      }},
+    {"screen_reader_running",
+     [](App& app, const Args&) -> Result<Json> { return Json(app.platform.screen_reader_running()); }},
     {"show_bar_menu", [](App& app, const Args&) -> Result<Json> { return answer(show_bar_menu(app)); }},
     {"show_link_menu", [](App& app, const Args&) -> Result<Json> { return answer(show_link_menu(app)); }},
     {"open_url",

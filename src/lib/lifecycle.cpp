@@ -41,6 +41,7 @@ PlatformHandlers handlers_for(App& app) {
           [&app](double scale) {
             if (app.state) panel::text_scale_changed(app, scale);
           },
+      .screen_reader_changed = [&app](bool running) { app.platform.emit("screen-reader", running); },
   };
 }
 

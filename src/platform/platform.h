@@ -75,6 +75,8 @@ struct PlatformHandlers {
   std::function<void()> quit_requested;                   // the session or a signal asks the program to end
   // The desktop's text scaling changed (see text_scale()).
   std::function<void(double scale)> text_scale_changed;
+  // A screen reader started or ended (see screen_reader_running()).
+  std::function<void(bool running)> screen_reader_changed;
 };
 
 class Platform {
@@ -141,6 +143,9 @@ class Platform {
   // How much larger than usual the user wants text (1: as usual; GNOME's
   // "Large Text" is 1.25). Changes are reported through the handlers.
   virtual std::optional<double> text_scale() = 0;
+  // Whether the user has a screen reader running. Changes are reported
+  // through the handlers.
+  virtual bool screen_reader_running() = 0;
 
   // ---- monitors, pointer, cursor ------------------------------------------
   virtual std::optional<std::vector<Monitor>> monitors() = 0;

@@ -154,6 +154,16 @@ describe('a long list: a sync conflict\'s note at the top, a card far down not d
     assert.match(far.description, /Read me even so\./);
     assert.deepEqual(unnamedPaths(await accessibleTree(desktop)), []);
   });
+
+  test('with a screen reader running, cards scrolled out of sight keep their text', async () => {
+    await desktop.x('gdbus', 'call', '--session', '--dest', 'org.a11y.Bus', '--object-path', '/org/a11y/bus',
+      '--method', 'org.freedesktop.DBus.Properties.Set', 'org.a11y.Status', 'ScreenReaderEnabled', '<true>');
+    await app.driver.executeScript(`document.querySelector('[data-id="far"]').scrollIntoView()`);
+    const tree = await treeWhereOn(desktop, (found) => nodesWith(found, 'entry', 'Title').some((title) => title.text === 'Filler 1'),
+      'the title of a card at the top, read');
+    assert.match(nodesWith(tree, 'entry', 'Note').map((body) => body.text).join('|'), /A line to fill the list\./);
+    assert.deepEqual(unnamedPaths(tree), []);
+  });
 });
 
 describe('what a key did is said, and the panel’s notices and menus are named', () => {

@@ -47,6 +47,7 @@ class FakePlatform : public Platform {
   bool ask_answer = false;
   std::optional<double> desktop_text_scale = 1.0;
   std::vector<std::string> announcements;
+  bool screen_reader = false;
 
   // ---- what the core did ----
   PlatformHandlers handlers;
@@ -192,6 +193,7 @@ class FakePlatform : public Platform {
     return true;
   }
   std::optional<double> text_scale() override { return desktop_text_scale; }
+  bool screen_reader_running() override { return screen_reader; }
 
   std::optional<std::vector<Monitor>> monitors() override { return monitor_list; }
   std::optional<Monitor> main_monitor() override { return main; }

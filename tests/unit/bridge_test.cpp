@@ -21,10 +21,10 @@ class BridgeTest : public ::testing::Test, protected testing::FakeApp {
 };
 
 TEST_F(BridgeTest, TableHoldsEveryHostCommandOnce) {
-  EXPECT_EQ(host_commands().size(), 27u);
+  EXPECT_EQ(host_commands().size(), 28u);
   std::set<std::string_view> names;
   for (const auto& command : host_commands()) names.insert(command.name);
-  EXPECT_EQ(names.size(), 27u);
+  EXPECT_EQ(names.size(), 28u);
 }
 
 TEST_F(BridgeTest, UnknownCommandIsRefusedByName) {

@@ -76,6 +76,17 @@ TEST_F(Lifecycle, ThePanelFollowsTheDesktopsTextScalingFromTheFirstShow) {
   EXPECT_EQ(platform.calls, (std::vector<std::string>{"size 580x900", "position 860,0"}));
 }
 
+// The page lays out every card for a screen reader, which reads nothing of
+// what WebKit skips; it hears when one starts or ends.
+TEST_F(Lifecycle, AScreenReaderStartingOrEndingReachesThePage) {
+  ASSERT_TRUE(start_up(app));
+  for (bool running : {true, false}) {
+    platform.handlers.screen_reader_changed(running);
+    ASSERT_EQ(platform.events.back().name, "screen-reader");
+    EXPECT_EQ(platform.events.back().payload, Json(running));
+  }
+}
+
 TEST_F(Lifecycle, ARefusedShortcutDoesNotStopStartUp) {
   platform.refused_hotkeys["Alt+Cmd+KeyN"] = "Unable to register hotkey: taken";
   ::testing::internal::CaptureStderr();

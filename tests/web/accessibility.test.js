@@ -8,6 +8,7 @@ import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { DEFAULT_HANDLERS, openPage, startBrowser } from './support/page.js';
 import { callsOf, card, editorOf, titleOf } from './support/helpers.js';
+import { dispatch } from './support/host-events.js';
 
 after(async () => (await startBrowser()).close());
 
@@ -154,5 +155,25 @@ test('announcements go through the host when it can say them, else through the l
         await page.closeAll();
       }
     });
+  }
+});
+
+// WebKit gives a screen reader no text for what it skips laying out, so with
+// one running every drawn card is laid out, in sight or not.
+test('with a screen reader running, cards out of sight are laid out too', async () => {
+  const host = DEFAULT_HANDLERS.replace('save_note: () => 1,', 'save_note: () => 1, screen_reader_running: () => true,');
+  const page = await openPage({ host, notes: FULL_BOARD });
+  // The first card, drawn, with the board scrolled past it.
+  const layout = () => page.$eval(card('mint'), (node) => getComputedStyle(node).contentVisibility);
+  try {
+    await page.evaluate(() => { document.getElementById('app').scrollTop = 4000; });
+    await page.waitForFunction(() => document.body.classList.contains('screen-reader'));
+    assert.equal(await layout(), 'visible');
+    await dispatch(page, 'screen-reader', false);
+    assert.equal(await layout(), 'auto');
+    await dispatch(page, 'screen-reader', true);
+    assert.equal(await layout(), 'visible');
+  } finally {
+    await page.closeAll();
   }
 });

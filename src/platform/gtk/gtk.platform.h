@@ -9,6 +9,7 @@
 //                        wayland.panel_surface.cpp (with wayland.hover.cpp)
 //   gtk.webview.cpp      the web view: embedded page, command bridge, events, automation
 //   gtk.text_scale.cpp   the desktop's text scaling
+//   gtk.screen_reader.cpp whether a screen reader runs
 //   gtk.monitors.cpp     monitors, the pointer and the cursor, with
 //                        x11.work_areas.cpp, x11.root_work_area.cpp and x11.pointer.cpp
 //   gio.folder_watch.cpp the notes folders, watched for other programs' changes
@@ -34,6 +35,7 @@
 #include "platform/gtk/gtk.key_order.h"
 #include "platform/gtk/gtk.object.h"
 #include "platform/gtk/gtk.panel_surface.h"
+#include "platform/gtk/gtk.screen_reader.h"
 #include "platform/gtk/gtk.status_item.h"
 #include "platform/gtk/gtk.text_scale.h"
 #include "platform/gtk/portal.shortcuts.h"
@@ -118,6 +120,7 @@ class GtkPlatform final : public Platform {
 
   // ---- desktop settings ----
   std::optional<double> text_scale() override;
+  bool screen_reader_running() override;
 
   // ---- monitors, pointer, cursor ----
   std::optional<std::vector<Monitor>> monitors() override;
@@ -247,6 +250,8 @@ class GtkPlatform final : public Platform {
   std::unique_ptr<TextScale> text_scale_;
   double reported_text_scale_ = 1;
   double page_zoom_ = 1;  // the zoom the core asked for, WebKit's own scale included
+  // Made on the first question, on the UI thread; reports changes from then on.
+  std::unique_ptr<ScreenReaderWatch> screen_reader_;
 
   // gio.folder_watch.cpp: the notes folders' monitors, for the whole run.
   std::function<void(const std::filesystem::path&)> folder_changed_;

@@ -201,4 +201,15 @@ std::optional<double> GtkPlatform::text_scale() {
   return on_ui([this]() -> std::optional<double> { return watch_text_scale().factor(); });
 }
 
+bool GtkPlatform::screen_reader_running() {
+  return on_ui([this] {
+    if (!screen_reader_) {
+      screen_reader_ = std::make_unique<ScreenReaderWatch>([this](bool running) {
+        if (handlers_.screen_reader_changed) handlers_.screen_reader_changed(running);
+      });
+    }
+    return screen_reader_->running();
+  });
+}
+
 }  // namespace dp::gtk

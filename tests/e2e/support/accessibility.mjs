@@ -16,7 +16,7 @@ const INTERACTIVE = new Set([
 ]);
 
 // The tree of the application `name` (the program's name on the bus):
-// nodes of { role, name, description, states, level?, children }.
+// nodes of { role, name, description, states, level?, text? (of entries), children }.
 export async function accessibleTree(desktop, name = 'driftpocket') {
   // Debian's python, which has pyatspi, whatever python comes first in PATH.
   const { stdout } = await run('/usr/bin/python3', [script, name], { env: desktop.env, maxBuffer: 64 << 20, timeout: 60000 });

@@ -1,6 +1,6 @@
 """Prints an application's accessibility tree, as assistive technology reads
 it over AT-SPI, as JSON: each node's role, name, description, states,
-heading level and children. Run on the desktop of the program, with its session bus.
+heading level, text (of entries) and children. Run on the desktop of the program, with its session bus.
 
     atspi_tree.py APPLICATION-NAME
 """
@@ -30,6 +30,14 @@ def attributes(node):
         return {}
 
 
+def text(node):
+    try:
+        content = node.queryText()
+        return content.getText(0, min(content.characterCount, 200))
+    except Exception:
+        return ""
+
+
 def describe(node, depth=0):
     states = node.getState()
     found = {
@@ -42,6 +50,8 @@ def describe(node, depth=0):
     level = attributes(node).get("level")
     if level:
         found["level"] = level
+    if found["role"] == "entry":
+        found["text"] = text(node)
     if depth < 60:
         for index in range(node.childCount):
             child = node.getChildAtIndex(index)

@@ -25,6 +25,8 @@ const FULL_BOARD = [
     id: `far${n}`, list: 'today', updated: 1, content: `# Far ${n}\n\n- [ ] task ${n}\n- [x] done ${n}`,
   })),
   { id: 'later', list: 'someday', updated: 1, content: '# Later\n\nSomeday text' },
+  // Too large to edit in place: a notice with its buttons over a preview.
+  { id: 'huge', list: 'today', updated: 1, content: `# Huge log\n\n${'a line of a pasted log\n'.repeat(7000)}` },
 ];
 
 // Runs axe-core over the whole page and answers its violations, each as
@@ -90,6 +92,28 @@ for (const scheme of ['light', 'dark']) {
         });
       }
       assert.deepEqual(page.errors, []);
+    } finally {
+      await page.closeAll();
+    }
+  });
+}
+
+// The panel's notices: the notes folder that cannot be read, with a card
+// written meanwhile and marked as not saved.
+for (const scheme of ['light', 'dark']) {
+  test(`axe finds nothing wrong with the notes folder's notice and a card not saved (${scheme})`, async () => {
+    const host = DEFAULT_HANDLERS
+      .replace('list_notes: () => window.__notes ?? [],', "list_notes: () => { throw new Error('Permission denied'); },")
+      .replace('save_note: () => 1,', "save_note: () => { throw new Error('Permission denied'); },");
+    const page = await openPage({ host });
+    try {
+      await page.emulateMedia({ colorScheme: scheme });
+      await page.waitForSelector('.folder-problem');
+      await page.click('#add-note');
+      await page.keyboard.type('Kept here');
+      await page.waitForSelector('.save-error');
+      await quiet(page);
+      assert.deepEqual(await violations(page), []);
     } finally {
       await page.closeAll();
     }

@@ -135,15 +135,23 @@ export async function startDesktop({ desktops, env: extraEnv = {}, accessible = 
     await waitFor(async () => (await run('xprop', ['-root'], { env })).stdout, { message: 'the display to answer' });
     // Now and then openbox ends with "Failed to open the display" just after
     // Xvfb reported it ready (seen while other X servers started beside it):
-    // it is started again until it runs.
+    // it is started again until it runs. Under heavy load it has also been
+    // seen to hold the server grabbed at its start and never let go, every
+    // other client waiting on it: one that does not answer in time is ended
+    // and started again.
     await waitFor(async () => {
       let openbox = helpers.findLast((helper) => helper.spawnargs[0] === 'openbox');
       if (!openbox || openbox.exitCode !== null || openbox.signalCode !== null) {
         openbox = startHelper('openbox', ['--config-file', rc], { env });
         helpers.push(openbox);
       }
-      return (await run('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'], { env })).stdout.includes('window id');
-    }, { message: 'openbox' });
+      try {
+        return (await run('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'], { env, timeout: 5000 })).stdout.includes('window id');
+      } catch (error) {
+        if (error.killed) await stopHelper(openbox);
+        throw error;
+      }
+    }, { message: 'openbox', timeout: 60000 });
     helpers.push(startHelper('xcompmgr', [], { env }));
 
     const desktop = {

@@ -409,15 +409,16 @@ void settle_duplicates(std::vector<StoredCard>& cards, const std::array<std::vec
   cards = std::move(remaining);
 }
 
-// Cards kept as other versions of one card that hold the same words tell the
-// user nothing new: when the card itself was written with them since (both
-// machines kept the same words, one as the card and one beside it), all of
-// them go to the trash; else all but the one of the smallest id, which every
-// machine keeps alike (the host kept a version that the sync tool also made
-// a conflict copy of, say). A card that holds those words as the very
-// version that was kept (its time is the copy's) keeps its copies: another
-// machine kept that version as it wrote the card anew, and its text may be
-// on its way here.
+// Cards kept as other versions of a card whose words stand elsewhere tell
+// the user nothing new. When another card was written with those very words
+// since (both machines kept the same words, one as the card and one beside
+// it; or a copy of a copy holds what its first card holds again), each such
+// copy goes to the trash; of copies of one card with the same words, all but
+// the one of the smallest id go, the same on every machine (the host kept a
+// version that the sync tool also made a conflict copy of, say). A card that
+// holds those words as the very version that was kept (its time is the
+// copy's) keeps its copies: another machine kept that version as it wrote
+// the card anew, and its text may be on its way here.
 void drop_repeated_versions(std::vector<StoredCard>& cards, const std::array<fs::path, 2>& folders,
                             SeenVersions& seen) {
   std::vector<std::pair<std::size_t, MarkedVersion>> marked;
@@ -425,27 +426,32 @@ void drop_repeated_versions(std::vector<StoredCard>& cards, const std::array<fs:
     if (auto mark = read_conflict_mark(cards[i].content); mark && mark->of != cards[i].id)
       marked.emplace_back(i, std::move(*mark));
   if (marked.empty()) return;
-  std::unordered_map<std::string_view, std::size_t> by_id;
-  for (std::size_t i = 0; i < cards.size(); ++i) by_id.emplace(cards[i].id, i);
+  // The newest time at which each text was written as a card.
+  std::unordered_map<std::string_view, std::uint64_t> written_at;
+  for (const auto& card : cards) {
+    auto& at = written_at[card.content];
+    at = std::max(at, card.updated);
+  }
+  std::vector<bool> drop(cards.size(), false);
+  auto trash = [&](std::size_t index) {
+    const auto& copy = cards[index];
+    const fs::path path = folders[copy.list == kLists[0] ? 0 : 1] / card_file_name(copy.id);
+    seen.forget(path);
+    move_to_trash_keeping_others(path, copy.id);
+    drop[index] = true;
+  };
   // The copies of each card and text, the one to keep first.
   std::map<std::pair<std::string_view, std::string_view>, std::vector<std::size_t>> alike;
-  for (const auto& [index, mark] : marked) alike[{mark.of, mark.unmarked}].push_back(index);
-  std::vector<bool> drop(cards.size(), false);
+  for (const auto& [index, mark] : marked) {
+    auto card = written_at.find(mark.unmarked);
+    if (card != written_at.end() && card->second > cards[index].updated)
+      trash(index);
+    else
+      alike[{mark.of, mark.unmarked}].push_back(index);
+  }
   for (auto& [key, copies] : alike) {
-    const auto& [of, text] = key;
     std::sort(copies.begin(), copies.end(), [&](auto a, auto b) { return cards[a].id < cards[b].id; });
-    std::uint64_t newest = 0;
-    for (std::size_t index : copies) newest = std::max(newest, cards[index].updated);
-    auto card = by_id.find(of);
-    const bool card_holds_it =
-        card != by_id.end() && cards[card->second].content == text && cards[card->second].updated > newest;
-    for (std::size_t n = card_holds_it ? 0 : 1; n < copies.size(); ++n) {
-      const auto& copy = cards[copies[n]];
-      const fs::path path = folders[copy.list == kLists[0] ? 0 : 1] / card_file_name(copy.id);
-      seen.forget(path);
-      move_to_trash_keeping_others(path, copy.id);
-      drop[copies[n]] = true;
-    }
+    for (std::size_t n = 1; n < copies.size(); ++n) trash(copies[n]);
   }
   cards = without(std::move(cards), drop);
 }

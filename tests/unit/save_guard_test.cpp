@@ -425,7 +425,7 @@ TEST_F(SaveGuard, AdoptionConvergesAndNeverDoublesAText) {
 // over the other version meanwhile) would stand twice: it only goes.
 // Copies of one version of a card say nothing new twice: the host kept a
 // version that the sync tool also made a conflict copy of, or both machines
-// kept a text that the card itself holds by now. Every machine keeps the
+// kept a text that a card was written with since. Every machine keeps the
 // same one: the one of the smallest id.
 TEST_F(SaveGuard, CopiesOfOneVersionStandOnceAndNotBesideTheSameCard) {
   const auto marked = [](const std::string& text, std::uint64_t at) { return with_conflict_mark(text, {"a", at}); };
@@ -434,6 +434,8 @@ TEST_F(SaveGuard, CopiesOfOneVersionStandOnceAndNotBesideTheSameCard) {
   put("notes/someday/k1.md", marked("# A\nold", 2000), 2000);
   put("notes/today/k3.md", marked("# A\nnow", 3000), 3000);
   put("notes/today/k4.md", with_conflict_mark("# A\nold", {"b", 1000}), 1000);
+  // A copy of a copy, whose words card a was written with since.
+  put("notes/today/k6.md", with_conflict_mark("# A\nnow", {"k3", 3500}), 3500);
   // The version card b holds is the one its copy was kept from: the other
   // machine's newer text of b may be on its way.
   put("notes/today/b.md", "# B", 5000);
@@ -444,6 +446,7 @@ TEST_F(SaveGuard, CopiesOfOneVersionStandOnceAndNotBesideTheSameCard) {
   EXPECT_EQ(ids, (std::vector<std::string>{"someday/k1", "today/a", "today/b", "today/k4", "today/k5"}));
   EXPECT_EQ(read("trash/k2.md"), marked("# A\nold", 1000));
   EXPECT_EQ(read("trash/k3.md"), marked("# A\nnow", 3000));
+  EXPECT_TRUE(read("trash/k6.md"));
 }
 
 // Two machines kept one version under the same id, each with its own time

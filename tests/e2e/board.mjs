@@ -27,17 +27,20 @@ export const board = (driver) =>
 // through both lists would, so that each is drawn: until then a card shows
 // its title only, and its body's words are nowhere on the page.
 export async function drawEveryCard(driver) {
+  // Brings the card into sight, in whichever list it stands by now (a sync
+  // may move it meanwhile); answers whether it is drawn or gone.
+  const bringIntoSight = (id) => driver.executeScript(
+    `const card = document.querySelector('article[data-id="' + arguments[0] + '"]');
+     if (!card) return true;
+     if (!card.classList.contains('undrawn')) return true;
+     const list = card.closest('.list');
+     if (list.hidden) document.querySelector('.tab[data-list="' + list.dataset.list + '"]').click();
+     card.scrollIntoView({ block: 'center' });
+     return false;`, id);
   for (;;) {
-    const id = await driver.executeScript(`const card = document.querySelector('#cards article.card.undrawn');
-      if (!card) return null;
-      const list = card.closest('.list');
-      if (list.hidden) document.querySelector('.tab[data-list="' + list.dataset.list + '"]').click();
-      card.scrollIntoView({ block: 'center' });
-      return card.dataset.id;`);
+    const id = await driver.executeScript(`return document.querySelector('#cards article.card.undrawn')?.dataset.id ?? null;`);
     if (!id) return;
-    await waitFor(() => driver.executeScript(
-      `const card = document.querySelector('article[data-id="' + arguments[0] + '"]');
-       return !card || !card.classList.contains('undrawn');`, id), { message: `${id} drawn` });
+    await waitFor(() => bringIntoSight(id), { message: `${id} drawn` });
   }
 }
 

@@ -10,7 +10,7 @@ import { listContainer } from './views/page.js';
 import { isSearchOpen } from './views/search.js';
 import { buildCard, setCardHooks, showSaveState } from './views/card-view.js';
 import { cardsInSight, drawBody } from './views/card-body.js';
-import { keepOutsideCopy, reconcileBoard } from './views/reconcile.js';
+import { keepOutsideCopy, reconcileBoard, setupReconcileOnLeave } from './views/reconcile.js';
 import { setupScrollEdge } from './views/scroll-edge.js';
 import { showFolderProblem } from './views/folder-problem.js';
 import { followScreenReader } from './views/screen-reader.js';
@@ -57,6 +57,7 @@ function wire() {
   setupContentBounds();
   setupFocusTracking();
   setupScrollEdge();
+  setupReconcileOnLeave();
 }
 
 async function start() {

@@ -133,6 +133,26 @@ test('a card the user is in, moved and changed by another program: that version 
   }
 });
 
+test('a card the user is in, moved to the other list by another program, goes there once the user leaves it', async () => {
+  const page = await openPage({ host: folderHost, notes: [stored('trip', 'today', '# Trip'), stored('other', 'today', '# Other')] });
+  try {
+    await page.focus(titleOf('trip'));
+    await page.evaluate(() => { window.__notes[0].list = 'someday'; });
+    const listed = () => page.evaluate(() => window.__calls.filter((call) => call.command === 'list_notes').length);
+    const before = await listed();
+    await dispatch(page, 'notes-changed');
+    await page.waitForFunction((count) => window.__calls.filter((call) => call.command === 'list_notes').length > count, before);
+    await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 0)));
+    assert.deepEqual(await cardIds(page, 'today'), ['trip', 'other'], 'the card stays while the user is in it');
+    await page.focus(titleOf('other'));
+    await page.waitForFunction(() => document.querySelector('#list-someday article.card[data-id="trip"]'));
+    assert.deepEqual(await cardIds(page, 'today'), ['other']);
+    assert.deepEqual(await callsOf(page, 'save_note'), [], 'nothing changed is saved');
+  } finally {
+    await page.closeAll();
+  }
+});
+
 test('a save on its way when a listing brings another program\'s version names the older text it built on, and the page keeps no copy of its own', async () => {
   // The listing and the first save wait for the test, which answers them
   // in the host's order: the listing was asked for first.

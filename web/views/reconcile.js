@@ -13,8 +13,27 @@ import { showConflictNote } from './conflict-note.js';
 import { hideFolderProblem, showFolderProblem } from './folder-problem.js';
 import { refreshBoard } from './board.js';
 
+// Cards a listing found otherwise than the page shows them, left as they
+// are because the user was in them: the board looks at the folder again
+// once the user leaves them.
+const heldForTheUser = new Set();
+
 // The user is in the card (its title, editor or palette), or dragging it.
-const busy = (card) => card.el.contains(document.activeElement) || card.el.parentElement !== listContainer(card.list);
+// Asked only of a card that differs from its file.
+function busy(card) {
+  const held = card.el.contains(document.activeElement) || card.el.parentElement !== listContainer(card.list);
+  if (held) heldForTheUser.add(card);
+  return held;
+}
+
+export function setupReconcileOnLeave() {
+  document.addEventListener('focusout', (event) => {
+    const card = [...heldForTheUser].find((held) => held.el.contains(event.target));
+    if (!card || card.el.contains(event.relatedTarget)) return;
+    heldForTheUser.delete(card);
+    reconcileBoard();
+  });
+}
 
 function drop(card) {
   letGo(card);
@@ -104,6 +123,7 @@ export function reconcileBoard() {
           return;
         }
         hideFolderProblem();
+        heldForTheUser.clear();
         const plan = planReconcile(stored, busy);
         if (plan.changed) apply(plan, listedAfter);
         else refreshBoard();

@@ -364,7 +364,10 @@ void settle_duplicates(std::vector<StoredCard>& cards, const std::array<std::vec
   std::vector<StoredCard> added;
   for (const auto& [id_view, duplicate] : both) {
     const std::string id(id_view);
-    const auto& [in_today, in_someday] = duplicate.card;
+    // Named references rather than a structured binding, which the lambda
+    // below could not capture in clang before 16 (the fuzz build's compiler).
+    const auto& in_today = duplicate.card[0];
+    const auto& in_someday = duplicate.card[1];
     if (!in_today && !in_someday) continue;  // neither can be shown
     // Two machines kept one version as the same copy at different times:
     // the words are the same, and one copy goes, the same one everywhere.

@@ -79,8 +79,16 @@ std::string with_conflict_mark(std::string_view text, const ConflictMark& mark) 
   if (auto block = front_matter(text)) {
     std::string out(kFence);
     out += block->opening.end;
+    // A fence can only be the block's first line: after the mark's lines
+    // it would end the block, and the lines below it would leave it.
+    const bool fence_first = block->inside.front().text == kFence;
+    if (fence_first) {
+      out += block->inside.front().text;
+      out += block->inside.front().end;
+    }
     out += mark_lines(block->opening.end);
-    for (const auto& kept : block->inside) {
+    for (std::size_t i = fence_first ? 1 : 0; i < block->inside.size(); ++i) {
+      const auto& kept = block->inside[i];
       if (is_mark_line(kept.text)) continue;
       out += kept.text;
       out += kept.end;

@@ -19,10 +19,11 @@ struct ConflictMark {
   std::uint64_t at_ms = 0;
 };
 
-// The card text with the mark's lines first in its front matter, replacing
-// lines of the same keys there, or in a front matter block of its own put
-// before the text when it has none. Everything else stays byte for byte,
-// line breaks included.
+// The card text with the mark's lines first in its front matter (after a
+// fence that is the block's first line), replacing lines of the same keys
+// there, or in a front matter block of its own put before the text when it
+// has none. Everything else stays byte for byte, line breaks included, and
+// reads as it did: what was front matter stays front matter.
 std::string with_conflict_mark(std::string_view text, const ConflictMark& mark);
 
 // The id a card text's mark names as the card it is another version of, and

@@ -32,6 +32,12 @@ INSTANTIATE_TEST_SUITE_P(
         MarkCase{"front_matter", "---\ncolor: mint\n---\n# G", "---\n" + kLines + "color: mint\n---\n# G"},
         MarkCase{"front_matter_alone", "---\ncolor: mint\n---", "---\n" + kLines + "color: mint\n---"},
         MarkCase{"blank_front_matter_line", "---\n\n---\n# G", "---\n" + kLines + "\n---\n# G"},
+        // A fence as the block's first line is a line of it; after the mark
+        // it would close the block and put "x: y" into the card's text.
+        MarkCase{"fence_as_first_front_matter_line", "---\n---\nx: y\n---\n# G",
+                 "---\n---\n" + kLines + "x: y\n---\n# G"},
+        MarkCase{"fence_first_with_cr_line_ends", "---\r---\r&\r---",
+                 "---\r---\rconflict-of: groceries\rconflict-at: 2024-12-17T13:06:05Z\r&\r---"},
         MarkCase{"crlf_kept", "---\r\ncolor: mint\r\n---\r\n# G\r\nx",
                  "---\r\nconflict-of: groceries\r\nconflict-at: 2024-12-17T13:06:05Z\r\ncolor: mint\r\n---\r\n# G\r\nx"},
         MarkCase{"earlier_mark_replaced",

@@ -18,6 +18,7 @@ struct Parsed {
 // The parser builds no value below a container it is told to drop, so a
 // document nested too deeply costs no more than reading it.
 Parsed parse_checked(std::string_view text, bool refuse_repeated_keys) {
+  if (holds_zero_byte(text)) return {Json(), Problem::invalid};
   Problem problem = Problem::none;
   std::set<std::string> top_level_keys;
   auto watch = [&](int depth, Json::parse_event_t event, Json& parsed) {
@@ -39,6 +40,8 @@ Parsed parse_checked(std::string_view text, bool refuse_repeated_keys) {
 }
 
 }  // namespace
+
+bool holds_zero_byte(std::string_view text) { return text.find('\0') != std::string_view::npos; }
 
 Result<Json> parse_json(std::string_view text) {
   auto parsed = parse_checked(text, false);

@@ -18,8 +18,14 @@ using Json = nlohmann::ordered_json;
 // hostile document only a few hundred kilobytes long could exhaust the stack.
 inline constexpr int kMaxJsonDepth = 64;
 
+// nlohmann's reader takes a zero byte for the end of the text and ignores
+// whatever follows it. JSON text holds none (a string's must be escaped), so
+// the readers refuse a text that does: "{...}\0" followed by anything else.
+bool holds_zero_byte(std::string_view text);
+
 // Reads one JSON document that came from outside the host (the page, the
-// update server). Fails for invalid JSON and for nesting beyond kMaxJsonDepth.
+// update server). Fails for invalid JSON (a zero byte included) and for
+// nesting beyond kMaxJsonDepth.
 Result<Json> parse_json(std::string_view text);
 
 // Reads one JSON document for the host's own files. Answers nothing for

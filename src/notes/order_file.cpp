@@ -119,7 +119,7 @@ void Order::put_first(std::string_view list, std::string_view id) {
 }
 
 Order parse_order(std::string_view text) {
-  if (!is_utf8(text)) return {};
+  if (!is_utf8(text) || holds_zero_byte(text)) return {};
   Order order;
   OrderReader reader(order);
   if (!Json::sax_parse(text, &reader)) return {};

@@ -77,6 +77,7 @@ TEST_F(DeepCall, ArgumentsDeeperThanTheLimitAreRefusedWithAClearText) {
        "call refused: JSON nested more than 64 levels deep"},
       {"not an object", R"("list_notes")", "a call needs a command name"},
       {"no command", R"({"args":{}})", "a call needs a command name"},
+      {"text after a zero byte", std::string("{\"command\":\"get_settings\"}\0junk", 31), "call refused: invalid JSON"},
   };
   for (const auto& c : cases) {
     auto answer = answer_call(app, c.call);

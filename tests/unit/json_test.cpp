@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "base/json.h"
+#include "notes/order_file.h"
+#include "settings/settings.h"
 
 namespace dp {
 namespace {
@@ -18,6 +20,23 @@ TEST(AppendJsonString, WritesWhatTheJsonLibraryWrites) {
     EXPECT_EQ(out, "x" + Json(text).dump()) << Json(text).dump();
     EXPECT_EQ(Json::parse(out.substr(1)).get<std::string>(), text);
   }
+}
+
+// The JSON library stops reading at a zero byte: without a check of their
+// own, the readers would take the text before it and ignore the rest.
+TEST(JsonReading, TextWithAZeroByteIsNoJson) {
+  using namespace std::string_literals;
+  for (const std::string& text : {"{}\0"s, "[1]\0[2]"s, "{\"theme\":\"dark\"}\0{\"theme\":\"light\"}"s, "\0"s}) {
+    auto parsed = parse_json(text);
+    ASSERT_FALSE(parsed) << Json(text).dump();
+    EXPECT_EQ(parsed.error(), "invalid JSON");
+    EXPECT_FALSE(parse_file_json(text)) << Json(text).dump();
+  }
+  EXPECT_EQ(settings::parse_settings("{\"theme\":\"dark\"}\0 anything"s), settings::Settings{});
+  EXPECT_EQ(notes::parse_order("{\"today\":[\"a\"]}\0"s), notes::Order{});
+  // Escaped, it is an ordinary character of a string.
+  const notes::Order escaped{{"a\0b"s}, {}};
+  EXPECT_EQ(notes::parse_order(R"({"today":["a\u0000b"]})"), escaped);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <sys/stat.h>
 
 #include <memory>
 #include <string>
@@ -112,7 +113,8 @@ Result<void> unpack_tar_gz(std::string_view bytes, const fs::path& into) {
   auto reader = open_reader(bytes);
   if (!reader) return reader.failure();
   std::unique_ptr<archive, WriteDeleter> writer(archive_write_disk_new());
-  // Owners are never taken from the archive; libarchive also drops set-id bits then.
+  // Owners are never taken from the archive, nor set-id bits (libarchive would
+  // keep them for an entry whose owner is the user who unpacks it).
   // The entries were checked above; libarchive's own guards stay on as a second line
   // (the names get the absolute folder prepended, so its absolute-path guard cannot be used).
   archive_write_disk_set_options(writer.get(), ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_TIME |
@@ -121,6 +123,7 @@ Result<void> unpack_tar_gz(std::string_view bytes, const fs::path& into) {
   archive_entry* entry = nullptr;
   int status;
   while ((status = archive_read_next_header(reader->get(), &entry)) == ARCHIVE_OK) {
+    archive_entry_set_perm(entry, archive_entry_perm(entry) & ~(S_ISUID | S_ISGID));
     archive_entry_set_pathname(entry, (folder / archive_entry_pathname(entry)).c_str());
     if (const char* target = archive_entry_hardlink(entry))
       archive_entry_set_hardlink(entry, (folder / target).c_str());

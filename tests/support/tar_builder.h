@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace dp::testing {
 
@@ -44,6 +45,9 @@ class TarBuilder {
     archive_entry_set_pathname(entry.get(), path.c_str());
     archive_entry_set_filetype(entry.get(), type);
     archive_entry_set_perm(entry.get(), mode);
+    // Packed by the user who unpacks it, as a release is on a build machine.
+    archive_entry_set_uid(entry.get(), ::geteuid());
+    archive_entry_set_gid(entry.get(), ::getegid());
     if (!symlink.empty()) archive_entry_set_symlink(entry.get(), symlink.c_str());
     if (!hardlink.empty()) archive_entry_set_hardlink(entry.get(), hardlink.c_str());
     archive_entry_set_size(entry.get(), hardlink.empty() ? content.size() : 0);

@@ -44,6 +44,20 @@ TEST_F(UnpackTest, UnpacksFoldersFilesLinksAndModes) {
   EXPECT_EQ(testing::read_file(into / "app/share/up"), "#!/bin/sh\necho 2\n");
 }
 
+TEST_F(UnpackTest, DropsSetIdBits) {
+  auto archive = TarBuilder()
+                     .folder("app")
+                     .file("app/setuid", "x", 04755)
+                     .file("app/setgid", "x", 02755)
+                     .finish();
+  ASSERT_TRUE(unpack_tar_gz(archive, into));
+  for (const char* name : {"app/setuid", "app/setgid"}) {
+    struct stat info {};
+    ASSERT_EQ(::stat((into / name).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0755u) << name;
+  }
+}
+
 struct RefusedCase {
   const char* name;
   std::string archive;

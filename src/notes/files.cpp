@@ -49,7 +49,14 @@ Result<FileVersion> fill(TemporaryFile& temporary, std::string_view bytes, Flush
   if (auto written = write_all(fd, bytes); !written) return written.failure();
   if (::fchmod(fd, 0666 & ~os::file_creation_mask()) != 0) return fail_errno();
   if (modified_ns) {
-    const timespec time{static_cast<std::time_t>(*modified_ns / 1'000'000'000), static_cast<long>(*modified_ns % 1'000'000'000)};
+    // Whole seconds rounded down: a time before 1970 still has a fraction from 0 up.
+    constexpr std::int64_t kSecond = 1'000'000'000;
+    std::int64_t seconds = *modified_ns / kSecond, fraction = *modified_ns % kSecond;
+    if (fraction < 0) {
+      fraction += kSecond;
+      --seconds;
+    }
+    const timespec time{static_cast<std::time_t>(seconds), static_cast<long>(fraction)};
     const timespec times[2] = {time, time};
     if (::futimens(fd, times) != 0) return fail_errno();
   }

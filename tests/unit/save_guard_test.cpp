@@ -421,6 +421,23 @@ TEST_F(SaveGuard, AdoptionConvergesAndNeverDoublesAText) {
   EXPECT_EQ(listed().size(), 3u);
 }
 
+// A copy's time comes from another machine, and may be any time: one before
+// 1970 with a fraction of a second is kept to the nanosecond too.
+TEST_F(SaveGuard, ConflictCopyFromBefore1970IsAdopted) {
+  const std::string copy = kId + ".sync-conflict-20241217-130605-ABCDEF7.md";
+  put("notes/today/" + copy, "# Groceries\n\nbread");
+  const timespec before_1970[2] = {{-101, 500'000'000}, {-101, 500'000'000}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, (data() / "notes/today" / copy).c_str(), before_1970, 0), 0);
+  auto cards = listed();
+  ASSERT_EQ(cards.size(), 1u);
+  EXPECT_EQ(cards[0].id, named_card_id(copy));
+  EXPECT_FALSE(has("notes/today/" + copy));
+  struct stat info {};
+  ASSERT_EQ(::stat((data() / "notes/today" / (cards[0].id + ".md")).c_str(), &info), 0);
+  EXPECT_EQ(info.st_mtim.tv_sec, -101);
+  EXPECT_EQ(info.st_mtim.tv_nsec, 500'000'000);
+}
+
 // A copy that holds its card's very text (the program wrote that text back
 // over the other version meanwhile) would stand twice: it only goes.
 // Copies of one version of a card say nothing new twice: the host kept a

@@ -73,8 +73,12 @@ std::string utc_text(std::uint64_t ms) {
 }  // namespace
 
 std::string with_conflict_mark(std::string_view text, const ConflictMark& mark) {
-  auto mark_lines = [&](std::string_view end) {
-    return "conflict-of: " + mark.of + std::string(end) + "conflict-at: " + utc_text(mark.at_ms) + std::string(end);
+  // The mark's lines end as the block's fence does. After a lone "\r", a
+  // "\n" starting the next line would read as one "\r\n" with it, and that
+  // line (a blank one) would be lost: the last one then ends "\r\n".
+  auto mark_lines = [&](std::string_view end, std::string_view next) {
+    const std::string last = end == "\r" && next.starts_with('\n') ? "\r\n" : std::string(end);
+    return "conflict-of: " + mark.of + std::string(end) + "conflict-at: " + utc_text(mark.at_ms) + last;
   };
   if (auto block = front_matter(text)) {
     std::string out(kFence);
@@ -86,19 +90,19 @@ std::string with_conflict_mark(std::string_view text, const ConflictMark& mark) 
       out += block->inside.front().text;
       out += block->inside.front().end;
     }
-    out += mark_lines(block->opening.end);
+    std::string below;
     for (std::size_t i = fence_first ? 1 : 0; i < block->inside.size(); ++i) {
       const auto& kept = block->inside[i];
       if (is_mark_line(kept.text)) continue;
-      out += kept.text;
-      out += kept.end;
+      below += kept.text;
+      below += kept.end;
     }
-    out += text.substr(block->closing);
-    return out;
+    below += text.substr(block->closing);
+    return out + mark_lines(block->opening.end, below) + below;
   }
   std::string out(kFence);
   out += '\n';
-  out += mark_lines("\n");
+  out += mark_lines("\n", kFence);
   out += kFence;
   out += '\n';
   out += text;

@@ -36,6 +36,9 @@ INSTANTIATE_TEST_SUITE_P(
         // it would close the block and put "x: y" into the card's text.
         MarkCase{"fence_as_first_front_matter_line", "---\n---\nx: y\n---\n# G",
                  "---\n---\n" + kLines + "x: y\n---\n# G"},
+        // "\r" then "\n" would be one line break: the blank line would go.
+        MarkCase{"cr_fence_then_a_blank_lf_line", "---\r---\r\n\nx: y\r---\r# G",
+                 "---\r---\r\nconflict-of: groceries\rconflict-at: 2024-12-17T13:06:05Z\r\n\nx: y\r---\r# G"},
         MarkCase{"fence_first_with_cr_line_ends", "---\r---\r&\r---",
                  "---\r---\rconflict-of: groceries\rconflict-at: 2024-12-17T13:06:05Z\r&\r---"},
         MarkCase{"crlf_kept", "---\r\ncolor: mint\r\n---\r\n# G\r\nx",

@@ -4,6 +4,7 @@
 #include <archive_entry.h>
 #include <sys/stat.h>
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -62,7 +63,12 @@ bool link_stays_inside(const fs::path& link_folder, const fs::path& target) {
   return true;
 }
 
-Result<void> check_entry(archive_entry* entry) {
+// The symbolic links given so far, by their path in the package, with their
+// targets. A hard link to one is another symbolic link to the same target,
+// which then counts from the hard link's own folder.
+using SymbolicLinks = std::map<fs::path, std::string>;
+
+Result<void> check_entry(archive_entry* entry, SymbolicLinks& links) {
   const char* name = archive_entry_pathname(entry);
   std::string path = name ? name : "";
   auto refused = [&](std::string_view why) {
@@ -71,10 +77,16 @@ Result<void> check_entry(archive_entry* entry) {
   fs::path relative(path);
   if (path.empty() || relative.is_absolute() || has_dot_dot(relative)) return refused("points outside the package");
 
+  const fs::path normal = relative.lexically_normal();
+  links.erase(normal);
   // A hard link names another entry of the archive, by the same rules.
   if (const char* target = archive_entry_hardlink(entry)) {
     fs::path link(target);
     if (link.empty() || link.is_absolute() || has_dot_dot(link)) return refused("links outside the package");
+    if (auto symbolic = links.find(link.lexically_normal()); symbolic != links.end()) {
+      if (!link_stays_inside(relative.parent_path(), symbolic->second)) return refused("links outside the package");
+      links.emplace(normal, symbolic->second);
+    }
     return {};
   }
   switch (archive_entry_filetype(entry)) {
@@ -85,6 +97,7 @@ Result<void> check_entry(archive_entry* entry) {
       const char* target = archive_entry_symlink(entry);
       if (!link_stays_inside(relative.parent_path(), target ? target : ""))
         return refused("links outside the package");
+      links.emplace(normal, target);
       return {};
     }
     default:
@@ -101,8 +114,9 @@ Result<void> unpack_tar_gz(std::string_view bytes, const fs::path& into) {
     if (!reader) return reader.failure();
     archive_entry* entry = nullptr;
     int status;
+    SymbolicLinks links;
     while ((status = archive_read_next_header(reader->get(), &entry)) == ARCHIVE_OK)
-      if (auto checked = check_entry(entry); !checked) return checked;
+      if (auto checked = check_entry(entry, links); !checked) return checked;
     if (status != ARCHIVE_EOF) return archive_failure(reader->get());
   }
 

@@ -24,6 +24,19 @@ class UnpackTest : public testing::TempHome {
   fs::path into;
 };
 
+TEST_F(UnpackTest, HardLinksToSymbolicLinksThatStayInsideAreUnpacked) {
+  auto archive = TarBuilder()
+                     .folder("app")
+                     .folder("app/d")
+                     .file("app/x", "x")
+                     .symlink("app/d/up", "../x")
+                     .hardlink("app/d/up2", "app/d/up")
+                     .finish();
+  auto unpacked = unpack_tar_gz(archive, into);
+  ASSERT_TRUE(unpacked) << unpacked.error();
+  EXPECT_EQ(fs::read_symlink(into / "app/d/up2"), "../x");
+}
+
 TEST_F(UnpackTest, UnpacksFoldersFilesLinksAndModes) {
   auto archive = TarBuilder()
                      .folder("app")
@@ -87,6 +100,14 @@ TEST_F(UnpackTest, RefusesEntriesThatEscapeOrAreSpecial) {
        linking("c")},
       {"symlink climbing after a name", TarBuilder().folder("app").symlink("app/d", "x/../../..").finish(),
        linking("app/d")},
+      // A hard link to a symbolic link is one more symbolic link, read from
+      // the hard link's own folder: ".." from the top is outside.
+      {"hardlink to a symlink that climbs from there",
+       TarBuilder().folder("app").symlink("app/up", "..").hardlink("up", "app/up").finish(), linking("up")},
+      {"hardlink to a hardlink to such a symlink",
+       TarBuilder().folder("app").folder("app/d").symlink("app/d/up", "..").hardlink("app/up", "app/./d/up")
+           .hardlink("top", "app/up").finish(),
+       linking("top")},
       {"fifo", TarBuilder().folder("app").fifo("app/pipe").finish(),
        "the update package was refused: the entry \"app/pipe\" is not a file, folder or link"},
   };

@@ -10,7 +10,8 @@
 //
 // where is today, someday or notes (the notes folder itself); +big makes the
 // file one byte larger than the store reads, +cap exactly as large as it
-// reads (both padded with zero bytes), +dir makes a folder of that name;
+// reads (both padded with zero bytes; the first such entry only), +dir
+// makes a folder of that name;
 // = gives its modification time, which may be before 1970 or far ahead.
 //
 // The listing must show each card as its file holds it, in one list only,
@@ -118,6 +119,10 @@ std::vector<Entry> entries_of(std::string_view input) {
     const std::string_view header = chunk.substr(0, line_end);
     const std::string_view content = line_end == std::string_view::npos ? "" : chunk.substr(line_end + 1);
     if (auto entry = entry_of(header, content)) {
+      // One file at the size limit per folder: each costs many milliseconds.
+      const bool sized = std::any_of(entries.begin(), entries.end(),
+                                     [](const Entry& e) { return e.size != Entry::Size::as_given; });
+      if (sized) entry->size = Entry::Size::as_given;
       // A later entry of the same file replaces it.
       std::erase_if(entries, [&](const Entry& e) { return e.where == entry->where && e.name == entry->name; });
       entries.push_back(std::move(*entry));

@@ -18,22 +18,16 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include "updates/minisign.h"
+#include "support/base64.h"
 #include "support/rules.h"
 
 namespace {
 
 using dp::fuzz::require;
+using dp::testing::to_base64;
 using dp::updates::verify_signature;
 
 using Bytes = std::string;
-
-std::string base64(std::string_view bytes) {
-  std::string out(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-  sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-                    sodium_base64_VARIANT_ORIGINAL);
-  out.resize(out.size() - 1);  // the terminating zero
-  return out;
-}
 
 struct KeyPair {
   std::array<unsigned char, crypto_sign_PUBLICKEYBYTES> public_key{};
@@ -112,11 +106,11 @@ void check_made(FuzzedDataProvider& input) {
     case Change::public_key: flip(public_key, at, bits); break;
     default: break;
   }
-  const std::string signature_file = untrusted + end + base64(algorithm + key_id + signature) + end +
-                                     "trusted comment: " + trusted + end + base64(global) + end;
-  const std::string key_file = key_comment + end + base64("Ed" + key_pair().id + public_key) + end;
-  auto verified = verify_signature(signed_data, around + base64(signature_file) + around,
-                                   around + base64(key_file) + around);
+  const std::string signature_file = untrusted + end + to_base64(algorithm + key_id + signature) + end +
+                                     "trusted comment: " + trusted + end + to_base64(global) + end;
+  const std::string key_file = key_comment + end + to_base64("Ed" + key_pair().id + public_key) + end;
+  auto verified = verify_signature(signed_data, around + to_base64(signature_file) + around,
+                                   around + to_base64(key_file) + around);
   const bool keeps_signed_bytes = change == Change::none || change == Change::untrusted_comment ||
                                   change == Change::key_comment;
   require(static_cast<bool>(verified) == keeps_signed_bytes,

@@ -159,8 +159,12 @@ void lay_out(const std::vector<Entry>& entries) {
   }
 }
 
+// An entry as found. A file larger than the store reads is known by its
+// size alone: it is never read, and reading it here would cost far more than
+// the listing does.
 struct Found {
   bool folder = false;
+  std::uintmax_t size = 0;
   std::string bytes;
   bool operator==(const Found&) const = default;
 };
@@ -173,7 +177,7 @@ std::map<std::string, Found> snapshot() {
     Found found;
     if (entry.is_directory()) {
       found.folder = true;
-    } else {
+    } else if ((found.size = entry.file_size()) <= kMaxFileBytes) {
       std::ifstream in(entry.path(), std::ios::binary);
       std::ostringstream text;
       text << in.rdbuf();
@@ -258,7 +262,7 @@ void check_listing(const std::vector<dp::notes::StoredCard>& cards, const std::v
   for (const auto& [path, found] : after) {
     const fs::path relative(path);
     if (!found.folder && relative.has_parent_path() && is_card_name(relative.filename().string()) &&
-        found.bytes.size() > kMaxFileBytes)
+        found.size > kMaxFileBytes)
       expected.insert(path);
   }
   require(named == expected, "the files named too large to show are the card files larger than the store reads");
@@ -272,7 +276,8 @@ void check_nothing_lost(const std::vector<Entry>& entries, const std::vector<dp:
   for (const auto& [path, found] : after)
     for (auto& line : word_lines(found.bytes)) kept.insert(std::move(line));
   for (const auto& entry : entries) {
-    if (entry.folder || dp::notes::is_temporary_name(entry.name)) continue;
+    // Files too large to read are checked by check_large_files_kept.
+    if (entry.folder || entry.size == Entry::Size::big || dp::notes::is_temporary_name(entry.name)) continue;
     for (const auto& line : word_lines(entry.bytes()))
       require(kept.count(line) > 0, "no line of any text in the notes folder is lost");
   }
@@ -293,7 +298,7 @@ void check_large_files_kept(const std::vector<Entry>& entries, const std::map<st
   for (const auto& entry : entries)
     if (!entry.folder && entry.size == Entry::Size::big) ++large;
   for (const auto& [path, found] : after)
-    if (!found.folder && found.bytes.size() == kMaxFileBytes + 1) ++still;
+    if (!found.folder && found.size == kMaxFileBytes + 1) ++still;
   require(still >= large, "files too large to read are left where they are, as they are");
 }
 

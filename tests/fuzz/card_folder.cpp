@@ -114,7 +114,7 @@ std::vector<Entry> entries_of(std::string_view input) {
   if (at != 1 && at != std::string_view::npos) at += 2;
   while (at != std::string_view::npos && at <= input.size()) {
     const auto next = input.find("\n@", at);
-    const std::string_view chunk = input.substr(at, next == std::string_view::npos ? std::string_view::npos : next - at);
+    const std::string_view chunk = input.substr(at, next == std::string_view::npos ? next : next - at);
     const auto line_end = chunk.find('\n');
     const std::string_view header = chunk.substr(0, line_end);
     const std::string_view content = line_end == std::string_view::npos ? "" : chunk.substr(line_end + 1);

@@ -81,14 +81,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Picker pick(bytes);
   const std::string id = pick.from(kIdCharacters, 1 + (size % 64));
   const std::string made[] = {
-      id + ".sync-conflict-" + pick.from(kDigits, 8) + "-" + pick.from(kDigits, 6) + "-" + pick.from(kDevice, 7) + ".md",
+      id + ".sync-conflict-" + pick.from(kDigits, 8) + "-" + pick.from(kDigits, 6) + "-" + pick.from(kDevice, 7) +
+          ".md",
       id + " (conflicted copy " + pick.from(kDigits, 4) + "-" + pick.from(kDigits, 2) + "-" + pick.from(kDigits, 2) +
           " " + pick.from(kDigits, 6) + ").md",
       id + " (" + user_name(bytes) + (size % 2 ? "'" : "\xE2\x80\x99") + "s conflicted copy " + pick.from(kDigits, 4) +
           "-" + pick.from(kDigits, 2) + "-" + pick.from(kDigits, 2) + ").md",
   };
   for (const auto& name : made) {
-    require(dp::notes::conflict_copy_of(name) == std::optional<std::string_view>(std::string_view(name).substr(0, id.size())),
+    const std::optional<std::string_view> card = std::string_view(name).substr(0, id.size());
+    require(dp::notes::conflict_copy_of(name) == card,
             "a copy named as a sync tool names it is taken as a copy of its card");
     check_taken(name);
   }

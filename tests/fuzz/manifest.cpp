@@ -27,7 +27,8 @@ using namespace dp::updates;
 
 // RFC 3339's date-time read with a pattern and the calendar.
 bool rfc3339(std::string_view text) {
-  static const std::regex kForm(R"(^(\d{4})-(\d{2})-(\d{2})[Tt ](\d{2}):(\d{2}):(\d{2})(\.\d+)?([Zz]|[+-](\d{2}):(\d{2}))$)");
+  static const std::regex kForm(
+      R"(^(\d{4})-(\d{2})-(\d{2})[Tt ](\d{2}):(\d{2}):(\d{2})(\.\d+)?([Zz]|[+-](\d{2}):(\d{2}))$)");
   if (text.size() > 64) return false;
   std::match_results<std::string_view::const_iterator> m;
   if (!std::regex_match(text.begin(), text.end(), m, kForm)) return false;
@@ -100,7 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const Target& target : {Target{"0.1.0", "linux", "x86_64", "tarball"}, Target{"0.1.0", "linux", "x86_64", {}}}) {
     auto release = parse_manifest(*json, target);
     auto expected = meant(*json, target);
-    require(static_cast<bool>(release) == expected.has_value(), "a manifest is taken exactly when it is valid for this program");
+    require(static_cast<bool>(release) == expected.has_value(),
+            "a manifest is taken exactly when it is valid for this program");
     if (!release) {
       require(!release.error().empty(), "a refused manifest says why");
       continue;

@@ -18,9 +18,11 @@ class Sandbox {
  public:
   Sandbox() {
     const char* scratch = std::getenv("DRIFTPOCKET_FUZZ_SCRATCH");
-    const std::filesystem::path base = scratch && *scratch                         ? std::filesystem::path(scratch)
-                                       : std::filesystem::is_directory("/dev/shm") ? "/dev/shm"
-                                                                                   : std::filesystem::temp_directory_path();
+    std::filesystem::path base = std::filesystem::temp_directory_path();
+    if (scratch && *scratch)
+      base = scratch;
+    else if (std::filesystem::is_directory("/dev/shm"))
+      base = "/dev/shm";
     std::string pattern = (base / "driftpocket-fuzz-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) std::abort();
     home_ = pattern;

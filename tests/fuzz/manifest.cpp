@@ -6,6 +6,7 @@
 // what that entry holds. Its version reads back the same, compares with the
 // running one both ways alike, and the date check agrees with RFC 3339.
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -25,18 +26,26 @@ using dp::Json;
 using dp::fuzz::require;
 using namespace dp::updates;
 
-// RFC 3339's date-time read with a pattern and the calendar.
-bool rfc3339(std::string_view text) {
+// RFC 3339's date-time read with a pattern and the calendar. The fraction
+// of a second, of any length, is taken off first: std::regex recurses once
+// per character it repeats.
+bool rfc3339(std::string_view given) {
   static const std::regex kForm(
-      R"(^(\d{4})-(\d{2})-(\d{2})[Tt ](\d{2}):(\d{2}):(\d{2})(\.\d+)?([Zz]|[+-](\d{2}):(\d{2}))$)");
+      R"(^(\d{4})-(\d{2})-(\d{2})[Tt ](\d{2}):(\d{2}):(\d{2})([Zz]|[+-](\d{2}):(\d{2}))$)");
+  std::string text(given);
+  if (text.size() > 19 && text[19] == '.') {
+    const auto end = std::min(text.find_first_not_of("0123456789", 20), text.size());
+    if (end == 20) return false;
+    text.erase(19, end - 19);
+  }
   if (text.size() > 64) return false;
-  std::match_results<std::string_view::const_iterator> m;
-  if (!std::regex_match(text.begin(), text.end(), m, kForm)) return false;
+  std::smatch m;
+  if (!std::regex_match(text, m, kForm)) return false;
   auto number = [&](int i) { return std::stoi(m[i].str()); };
   const std::chrono::year_month_day day{std::chrono::year(number(1)), std::chrono::month(number(2)),
                                         std::chrono::day(number(3))};
   if (!day.ok() || number(4) > 23 || number(5) > 59 || number(6) > 60) return false;
-  return !m[9].matched || (number(9) <= 23 && number(10) <= 59);
+  return !m[8].matched || (number(8) <= 23 && number(9) <= 59);
 }
 
 std::string version_text(const Version& v) {

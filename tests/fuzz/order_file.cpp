@@ -66,7 +66,8 @@ void check_display_order(const std::vector<std::string>& sequence) {
   for (std::size_t i = 0; i < sequence.size(); ++i) place.try_emplace(sequence[i], i + 1);
   std::vector<dp::notes::StoredCard> cards;
   for (const auto& [id, at] : place) cards.push_back({id, "today", "", at * 7 % 5});
-  for (std::uint64_t updated : {3, 9, 1}) cards.push_back({"new-" + std::to_string(updated), "today", "", updated});
+  for (std::uint64_t updated : {3, 9, 1})
+    if (std::string id = "new-" + std::to_string(updated); !place.count(id)) cards.push_back({id, "today", "", updated});
   const auto listed = cards.size();
   dp::notes::sort_for_display(cards, sequence);
   require(cards.size() == listed, "sorting for display keeps every card");

@@ -59,6 +59,29 @@ std::optional<FrontMatter> front_matter(std::string_view text) {
   return std::nullopt;
 }
 
+// A key's value as the page reads it: without the blanks JavaScript's trim()
+// takes off either end (tabs, form feeds, no-break and other Unicode spaces).
+std::string_view without_blanks(std::string_view value) {
+  static constexpr std::string_view kBlanks[] = {
+      " ",  "\t", "\v", "\f", "\xC2\xA0", "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82",
+      "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88",
+      "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F",
+      "\xE3\x80\x80", "\xEF\xBB\xBF"};
+  auto blank_at_start = [&] {
+    for (auto blank : kBlanks)
+      if (value.starts_with(blank)) return blank.size();
+    return std::size_t{0};
+  };
+  auto blank_at_end = [&] {
+    for (auto blank : kBlanks)
+      if (value.ends_with(blank)) return blank.size();
+    return std::size_t{0};
+  };
+  while (auto length = blank_at_start()) value.remove_prefix(length);
+  while (auto length = blank_at_end()) value.remove_suffix(length);
+  return value;
+}
+
 bool is_mark_line(std::string_view line) { return is_key_line(line, "conflict-of") || is_key_line(line, "conflict-at"); }
 
 std::string utc_text(std::uint64_t ms) {
@@ -117,10 +140,7 @@ std::optional<MarkedVersion> read_conflict_mark(std::string_view text) {
   for (const auto& line : block->inside) {
     if (is_key_line(line.text, "conflict-of")) {
       marked.emplace();
-      std::string_view of = line.text.substr(sizeof "conflict-of:" - 1);
-      while (!of.empty() && of.front() == ' ') of.remove_prefix(1);
-      while (!of.empty() && of.back() == ' ') of.remove_suffix(1);
-      marked->of = of;
+      marked->of = without_blanks(line.text.substr(sizeof "conflict-of:" - 1));
     }
     if (is_mark_line(line.text)) continue;
     kept += line.text;

@@ -1,7 +1,9 @@
 // Card text as the host reads it: the strict UTF-8 check that decides
 // whether a file is a card at all, and the front matter that the conflict
-// mark goes into. The mark must be what the page reads, on every text the
-// host marks, and leave everything else of the card as the page read it.
+// mark goes into and is read from. The mark must be what the page reads, on
+// every text the host marks, and leave everything else of the card as the
+// page read it; the host reads it back as it wrote it, with the text as it
+// was, and reads any card's mark as naming the card the page sees it name.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "notes/card_store.h"
 #include "notes/conflict_mark.h"
 #include "notes/utf8.h"
 #include "support/rules.h"
@@ -129,8 +132,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   require(dp::notes::with_conflict_mark(marked, kOtherMark) == dp::notes::with_conflict_mark(text, kOtherMark),
           "a new mark replaces the old one and nothing else");
 
+  auto read = dp::notes::read_conflict_mark(marked);
+  require(read && read->of == kMark.of, "the host reads the mark it wrote as the id it names");
+  if (text.find("conflict-") == std::string_view::npos)
+    require(read->unmarked == text, "a marked card read without its mark is the text that was marked");
+  auto again = dp::notes::read_conflict_mark(dp::notes::with_conflict_mark(read->unmarked, kMark));
+  require(again && again->unmarked == read->unmarked, "a text read without its mark and marked again reads the same");
+
   if (size > kPageReadingLimit) return 0;
   const PageReading before = page_reading(text);
+  // Where the page sees another version of a card, the host sees the same card.
+  if (auto of = before.meta.find("conflict-of"); of != before.meta.end() && dp::notes::check_card_id(of->second)) {
+    auto host = dp::notes::read_conflict_mark(text);
+    require(host && host->of == of->second, "the host reads a card's conflict-of as the page does");
+  }
   const PageReading after = page_reading(marked);
   require(after.has_front_matter, "the page finds the front matter the mark is in");
   require(after.meta.count("conflict-of") && after.meta.at("conflict-of") == kMark.of,

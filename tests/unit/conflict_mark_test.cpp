@@ -65,6 +65,21 @@ TEST_P(ConflictMarkText, ReadsBackAsTheCardItNamesAndTheTextUnmarked) {
   EXPECT_EQ(read->unmarked, text);
 }
 
+// The page takes every blank off the id's ends (JavaScript's trim()): the
+// host must find the card the page names.
+TEST(ConflictMarkRead, TheIdIsReadWithoutBlanksAsThePageReadsIt) {
+  for (std::string line : {"conflict-of: groceries", "conflict-of:groceries", "conflict-of:\tgroceries\t",
+                           "conflict-of: groceries\f\f", "conflict-of:\v groceries \xC2\xA0",
+                           "conflict-of:\xE2\x80\x83groceries\xE3\x80\x80\xEF\xBB\xBF"}) {
+    auto read = read_conflict_mark("---\n" + line + "\n---\n# G");
+    ASSERT_TRUE(read) << line;
+    EXPECT_EQ(read->of, "groceries") << line;
+  }
+  auto inner = read_conflict_mark("---\nconflict-of: gro ceries\n---\n");
+  ASSERT_TRUE(inner);
+  EXPECT_EQ(inner->of, "gro ceries");
+}
+
 TEST(ConflictMarkRead, ATextWithoutAMarkHasNone) {
   for (std::string text : {"", "# G", "---\ncolor: mint\n---\n# G", "# G\n\n---\nconflict-of: x\n---",
                            "---\n  conflict-of: x\n---\n# G", "---\nconflict-of: x\n# never closed"})

@@ -136,8 +136,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   require(read && read->of == kMark.of, "the host reads the mark it wrote as the id it names");
   if (text.find("conflict-") == std::string_view::npos)
     require(read->unmarked == text, "a marked card read without its mark is the text that was marked");
-  auto again = dp::notes::read_conflict_mark(dp::notes::with_conflict_mark(read->unmarked, kMark));
-  require(again && again->unmarked == read->unmarked, "a text read without its mark and marked again reads the same");
+  // (A text whose mark was the only thing in its front matter reads without
+  // that block, and a block below it may hold a mark of its own.)
+  if (read->unmarked.find("conflict-") == std::string::npos) {
+    auto again = dp::notes::read_conflict_mark(dp::notes::with_conflict_mark(read->unmarked, kMark));
+    require(again && again->unmarked == read->unmarked,
+            "a text read without its mark and marked again reads the same");
+  }
 
   if (size > kPageReadingLimit) return 0;
   const PageReading before = page_reading(text);

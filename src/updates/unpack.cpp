@@ -63,6 +63,13 @@ bool link_stays_inside(const fs::path& link_folder, const fs::path& target) {
   return true;
 }
 
+// An entry's name as the disk writer takes it: "a/./b" is "a/b", and "a/"
+// is "a" (a link named so lies at the top, not in a folder "a").
+fs::path disk_name(const fs::path& name) {
+  fs::path normal = name.lexically_normal();
+  return normal.has_filename() ? normal : normal.parent_path();
+}
+
 // The symbolic links given so far, by their path in the package, with their
 // targets. A hard link to one is another symbolic link to the same target,
 // which then counts from the hard link's own folder.
@@ -77,14 +84,15 @@ Result<void> check_entry(archive_entry* entry, SymbolicLinks& links) {
   fs::path relative(path);
   if (path.empty() || relative.is_absolute() || has_dot_dot(relative)) return refused("points outside the package");
 
-  const fs::path normal = relative.lexically_normal();
+  const fs::path normal = disk_name(relative);
+  const fs::path folder = normal.parent_path();
   links.erase(normal);
   // A hard link names another entry of the archive, by the same rules.
   if (const char* target = archive_entry_hardlink(entry)) {
     fs::path link(target);
     if (link.empty() || link.is_absolute() || has_dot_dot(link)) return refused("links outside the package");
-    if (auto symbolic = links.find(link.lexically_normal()); symbolic != links.end()) {
-      if (!link_stays_inside(relative.parent_path(), symbolic->second)) return refused("links outside the package");
+    if (auto symbolic = links.find(disk_name(link)); symbolic != links.end()) {
+      if (!link_stays_inside(folder, symbolic->second)) return refused("links outside the package");
       links.emplace(normal, symbolic->second);
     }
     return {};
@@ -95,7 +103,7 @@ Result<void> check_entry(archive_entry* entry, SymbolicLinks& links) {
       return {};
     case AE_IFLNK: {
       const char* target = archive_entry_symlink(entry);
-      if (!link_stays_inside(relative.parent_path(), target ? target : ""))
+      if (!link_stays_inside(folder, target ? target : ""))
         return refused("links outside the package");
       links.emplace(normal, target);
       return {};

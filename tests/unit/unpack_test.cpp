@@ -108,6 +108,8 @@ TEST_F(UnpackTest, RefusesEntriesThatEscapeOrAreSpecial) {
        TarBuilder().folder("app").folder("app/d").symlink("app/d/up", "..").hardlink("app/up", "app/./d/up")
            .hardlink("top", "app/up").finish(),
        linking("top")},
+      // The disk writer drops a trailing slash: the link lands at the top.
+      {"symlink named as a folder", TarBuilder().folder("app").symlink("out/", "../app").finish(), linking("out/")},
       {"fifo", TarBuilder().folder("app").fifo("app/pipe").finish(),
        "the update package was refused: the entry \"app/pipe\" is not a file, folder or link"},
   };

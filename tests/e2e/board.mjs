@@ -76,7 +76,10 @@ export async function caretAtEnd(driver, id, where) {
      // A card is drawn once it comes near the view; until then its title
      // and body are not laid out and take no caret.
      if (card.classList.contains('undrawn')) return false;
-     const editor = where === 'body' && card.querySelector('.note-body .ProseMirror');
+     // A body without its editor yet shows its text as is, and takes no keys.
+     const body = where === 'body' && card.querySelector('.note-body .ProseMirror');
+     if (body && body.contentEditable !== 'true') return false;
+     const editor = body;
      const target = editor || card.querySelector('.card-title');
      target.focus();
      const range = document.createRange();

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <map>
 #include <memory_resource>
 #include <unordered_map>
 #include <unordered_set>
@@ -416,9 +415,10 @@ void settle_duplicates(std::vector<StoredCard>& cards, const std::array<std::vec
 // the user nothing new. When another card was written with those very words
 // since (both machines kept the same words, one as the card and one beside
 // it; or a copy of a copy holds what its first card holds again), each such
-// copy goes to the trash; of copies of one card with the same words, all but
-// the one of the smallest id go, the same on every machine (the host kept a
-// version that the sync tool also made a conflict copy of, say). A card that
+// copy goes to the trash; of copies with the same words, all but the one of
+// the smallest id go, the same on every machine (the host kept a version
+// that the sync tool also made a conflict copy of, or a copy of a copy and
+// a copy of its first card kept one text). A card that
 // holds those words as the very version that was kept (its time is the
 // copy's) keeps its copies: another machine kept that version as it wrote
 // the card anew, and its text may be on its way here.
@@ -443,14 +443,14 @@ void drop_repeated_versions(std::vector<StoredCard>& cards, const std::array<fs:
     move_to_trash_keeping_others(path, copy.id);
     drop[index] = true;
   };
-  // The copies of each card and text, the one to keep first.
-  std::map<std::pair<std::string_view, std::string_view>, std::vector<std::size_t>> alike;
+  // The copies of each text, the one to keep first.
+  std::unordered_map<std::string_view, std::vector<std::size_t>> alike;
   for (const auto& [index, mark] : marked) {
     auto card = written_at.find(mark.unmarked);
     if (card != written_at.end() && card->second > cards[index].updated)
       trash(index);
     else
-      alike[{mark.of, mark.unmarked}].push_back(index);
+      alike[mark.unmarked].push_back(index);
   }
   for (auto& [key, copies] : alike) {
     std::sort(copies.begin(), copies.end(), [&](auto a, auto b) { return cards[a].id < cards[b].id; });

@@ -10,6 +10,7 @@ const FOUND = [
   { seed: 33016, steps: 30, found: 'one version kept as the same copy on both machines, each mark with its own time, stood twice' },
   { seed: 34039, steps: 30, found: 'a copy of a copy held what its first card was written with again: the same text twice' },
   { seed: 35377, steps: 30, found: 'a card the user was in when the other machine moved it stayed in its old list once the user left it' },
+  { seed: 37180, steps: 30, found: 'a copy of a copy and a copy of its first card kept one text: the same text twice' },
 ];
 
 const STEPS = 20;

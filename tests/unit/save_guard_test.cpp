@@ -450,6 +450,7 @@ TEST_F(SaveGuard, CopiesOfOneVersionStandOnceAndNotBesideTheSameCard) {
   put("notes/today/k2.md", marked("# A\nold", 1000), 1000);
   put("notes/someday/k1.md", marked("# A\nold", 2000), 2000);
   put("notes/today/k3.md", marked("# A\nnow", 3000), 3000);
+  // The same words kept as a copy of another card (a copy of a copy, say).
   put("notes/today/k4.md", with_conflict_mark("# A\nold", {"b", 1000}), 1000);
   // A copy of a copy, whose words card a was written with since.
   put("notes/today/k6.md", with_conflict_mark("# A\nnow", {"k3", 3500}), 3500);
@@ -460,9 +461,10 @@ TEST_F(SaveGuard, CopiesOfOneVersionStandOnceAndNotBesideTheSameCard) {
   std::vector<std::string> ids;
   for (const auto& card : listed()) ids.push_back(card.list + "/" + card.id);
   std::sort(ids.begin(), ids.end());
-  EXPECT_EQ(ids, (std::vector<std::string>{"someday/k1", "today/a", "today/b", "today/k4", "today/k5"}));
+  EXPECT_EQ(ids, (std::vector<std::string>{"someday/k1", "today/a", "today/b", "today/k5"}));
   EXPECT_EQ(read("trash/k2.md"), marked("# A\nold", 1000));
   EXPECT_EQ(read("trash/k3.md"), marked("# A\nnow", 3000));
+  EXPECT_TRUE(read("trash/k4.md"));
   EXPECT_TRUE(read("trash/k6.md"));
 }
 

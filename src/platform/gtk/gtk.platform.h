@@ -240,6 +240,7 @@ class GtkPlatform final : public Platform {
   struct MonitorLayout {
     std::vector<Monitor> all;
     std::optional<Monitor> main;
+    bool operator==(const MonitorLayout&) const = default;
   };
   Guarded<std::optional<MonitorLayout>> monitor_layout_;
   std::unique_ptr<X11WorkAreaWatch> work_areas_;

@@ -11,10 +11,10 @@ import assert from 'node:assert/strict';
 import { readFile, readdir } from 'node:fs/promises';
 import { join } from 'node:path';
 import { alive, bundleId, recordEvents, recordedEvents, waitFor } from '../e2e/desktop.mjs';
-import { camera, chosen, recordFigures } from './support/output.mjs';
+import { camera, chosen, recordFigures, recordLog } from './support/output.mjs';
 import {
-  hoveredElement, noteKeys, notedKeys, pageRect, pageVisible, panelOnScreen, panelPlace, panelWidth, placementError,
-  runCommand, startProgram,
+  noteKeys, notedKeys, notePointer, pagePointer, pageRect, pageVisible, panelOnScreen, panelPlace, panelWidth,
+  placementError, runCommand, startProgram,
 } from './support/program.mjs';
 import { startGnome } from './support/gnome.mjs';
 import { startKde } from './support/kde.mjs';
@@ -79,6 +79,7 @@ for (const { id, start } of desktops) {
       if (desktop && app) await shoot('last').catch(() => {});
       await app?.stop();
       await desktop?.stop();
+      if (desktop) await recordLog(id, desktop.session.log());
     });
 
     step('the panel comes up at the right edge of the work area, as tall as it', async () => {
@@ -121,6 +122,7 @@ for (const { id, start } of desktops) {
 
     step('a key typed right after --toggle reaches the panel, with no click', async () => {
       let delivered = 0;
+      const lost = [];
       for (let run = 0; run < toggleRuns; run++) {
         assert.equal((await runCommand(desktop, '--hide')).code, 0);
         await visible(false, 'the panel hidden');
@@ -133,9 +135,13 @@ for (const { id, start } of desktops) {
           timeout: 3000, message: 'the key in the page',
         }).catch(() => []);
         if (keys.includes('q')) delivered++;
+        // Where the keyboard was, as the page and the desktop tell.
+        else lost.push({ run: run + 1, pageFocused: await app.driver.executeScript('return document.hasFocus()'),
+          desktop: await desktop.keyboardFocus?.() });
       }
       figure.keyAfterToggle = `${delivered}/${toggleRuns}`;
-      assert.equal(delivered, toggleRuns);
+      if (lost.length) figure.keysLost = lost;
+      assert.equal(delivered, toggleRuns, JSON.stringify(lost));
     });
 
     step('a click outside the cards reaches the window below', async () => {
@@ -184,12 +190,17 @@ for (const { id, start } of desktops) {
       });
       const box = await pageRect(app.driver, '.card.note .ProseMirror');
       const point = await onScreen({ x: box.x + box.width - 8, y: box.y + box.height - 6 });
-      // A hand's pointer comes to rest on the card, as the page sees it.
+      // A hand's pointer comes to rest on the card's text, as the page sees
+      // it: over the body, whose editor may not be built yet (the text then
+      // drawn in its place takes no pointer; a press builds the editor).
+      await notePointer(app.driver);
       await desktop.move(point.x - 4, point.y - 2);
       await desktop.move(point.x, point.y);
-      await waitFor(() => app.driver.executeScript(`return document.querySelector('.card.note .ProseMirror').matches(':hover')`),
+      await waitFor(() => app.driver.executeScript(`return document.querySelector('.card.note .note-body').matches(':hover')`),
         { message: 'the pointer over the card' }).catch(async (error) => {
-        throw new Error(`${error.message}; at ${JSON.stringify(point)} the page has the pointer over ${await hoveredElement(app.driver)}`);
+        const now = await pageRect(app.driver, '.card.note .ProseMirror');
+        throw new Error(`${error.message}; the pointer at ${JSON.stringify(point)}, where the page has it: ` +
+          `${JSON.stringify(await pagePointer(app.driver))}; the card's text measured ${JSON.stringify(box)}, now ${JSON.stringify(now)}`);
       });
       await desktop.click(point.x, point.y);
       await waitFor(() => app.driver.executeScript(`return document.activeElement?.closest('.ProseMirror') !== null`), {

@@ -83,6 +83,10 @@ export async function startGnome({ monitors = [[1440, 900]] } = {}) {
         await hooks('button(false)');
       },
       type: (text) => hooks(`type(${JSON.stringify(text)})`),
+      // The window the Shell gives the keyboard, and its own actor that has
+      // it instead, if any.
+      keyboardFocus: () => evaluate(`const window = global.display.focus_window;
+        ({ window: window ? window.get_title() : null, shellActor: global.stage.key_focus ? String(global.stage.key_focus) : null })`),
       key: (name) => hooks(`key(imports.gi.Clutter.KEY_${name})`),
       async switchWorkspace(index) {
         await evaluate(`global.workspace_manager.get_workspace_by_index(${index}).activate(global.get_current_time())`);

@@ -19,6 +19,12 @@ export function camera(desktop, name) {
   };
 }
 
+// Writes a desktop session's log as <name>-session.log.
+export async function recordLog(name, text) {
+  await mkdir(output, { recursive: true });
+  await writeFile(join(output, `${name}-session.log`), text);
+}
+
 // Adds figures to figures.json, keeping those of the other test files.
 export async function recordFigures(figures) {
   await mkdir(output, { recursive: true });

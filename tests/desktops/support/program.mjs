@@ -82,12 +82,22 @@ export function noteKeys(driver) {
 
 export const notedKeys = (driver) => driver.executeScript('return window.__keys ?? []');
 
-// The innermost element the page has under the pointer, as tag.class, or
-// "nothing".
-export function hoveredElement(driver) {
+// Where the page has the pointer: the innermost element under it, as
+// tag.class, and the page point of the last move it heard of since
+// notePointer().
+export function notePointer(driver) {
+  return driver.executeScript(
+    `window.__pointer = null;
+     if (!window.__pointerNoted) addEventListener('pointermove', (e) => (window.__pointer = [e.clientX, e.clientY]), true);
+     window.__pointerNoted = true;`,
+  );
+}
+
+export function pagePointer(driver) {
   return driver.executeScript(
     `const element = [...document.querySelectorAll(':hover')].pop();
-     return element ? element.tagName.toLowerCase() + (element.className ? '.' + element.className : '') : 'nothing';`,
+     const over = element ? element.tagName.toLowerCase() + (element.className ? '.' + element.className : '') : 'nothing';
+     return { over, lastMove: window.__pointer ?? null };`,
   );
 }
 

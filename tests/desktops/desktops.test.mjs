@@ -132,7 +132,7 @@ for (const { id, start } of desktops) {
         await desktop.type('q');
         await visible(true, 'the panel shown by --toggle');
         const keys = await waitFor(async () => (await notedKeys(app.driver)).length > 0 && notedKeys(app.driver), {
-          timeout: 3000, message: 'the key in the page',
+          message: 'the key in the page',
         }).catch(() => []);
         if (keys.includes('q')) delivered++;
         // Where the keyboard was, as the page and the desktop tell.

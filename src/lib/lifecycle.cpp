@@ -42,6 +42,10 @@ PlatformHandlers handlers_for(App& app) {
             if (app.state) panel::text_scale_changed(app, scale);
           },
       .screen_reader_changed = [&app](bool running) { app.platform.emit("screen-reader", running); },
+      .monitors_changed =
+          [&app] {
+            if (app.state) panel::replace_panel(app);
+          },
   };
 }
 

@@ -40,12 +40,14 @@ struct PixelRect {
   std::int32_t y = 0;
   std::uint32_t width = 0;
   std::uint32_t height = 0;
+  bool operator==(const PixelRect&) const = default;
 };
 
 struct Monitor {
   PixelRect frame;      // the whole screen
   PixelRect work_area;  // the screen less panels, docks and menu bars
   double scale = 1.0;   // physical pixels per point
+  bool operator==(const Monitor&) const = default;
 };
 
 enum class Appearance { system, light, dark };
@@ -77,6 +79,9 @@ struct PlatformHandlers {
   std::function<void(double scale)> text_scale_changed;
   // A screen reader started or ended (see screen_reader_running()).
   std::function<void(bool running)> screen_reader_changed;
+  // A screen came or went, or a work area changed (a bar grew with the text,
+  // a dock was added): monitors() answers the new layout.
+  std::function<void()> monitors_changed;
 };
 
 class Platform {

@@ -8,19 +8,19 @@
 // panel, and how far the panel stood from its place.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdir, readFile, readdir, writeFile } from 'node:fs/promises';
+import { readFile, readdir } from 'node:fs/promises';
 import { join } from 'node:path';
 import { alive, bundleId, recordEvents, recordedEvents, waitFor } from '../e2e/desktop.mjs';
-import { boundsOf, readImage } from './support/image.mjs';
-import { markPanel, noteKeys, notedKeys, pageRect, pageVisible, runCommand, startProgram, unmarkPanel } from './support/program.mjs';
+import { camera, chosen, recordFigures, recordLog } from './support/output.mjs';
+import {
+  noteKeys, notedKeys, notePointer, pagePointer, pageRect, pageVisible, panelOnScreen, panelPlace, panelWidth,
+  placementError, runCommand, startProgram,
+} from './support/program.mjs';
 import { startGnome } from './support/gnome.mjs';
 import { startKde } from './support/kde.mjs';
 import { startSway } from './support/sway.mjs';
 import { startX11 } from './support/x11.mjs';
 
-const output = process.env.DRIFTPOCKET_TEST_OUTPUT ?? join(process.cwd(), 'out', 'desktops');
-const magenta = [255, 0, 255];
-const panelWidth = 400;  // the column's 360 points with margins 32 and 8 at offset 0
 const toggleRuns = 5;
 
 const desktops = [
@@ -28,77 +28,48 @@ const desktops = [
   { id: 'gnome', start: startGnome },
   { id: 'kde', start: startKde },
   { id: 'sway', start: startSway },
-].filter(({ id }) => !process.env.DRIFTPOCKET_DESKTOPS || process.env.DRIFTPOCKET_DESKTOPS.split(',').includes(id));
+].filter(({ id }) => chosen(id));
 
 const figures = {};
 
-// Steps that do not pass yet on a desktop, with what was seen: run and
-// reported as TODO, so that each run shows whether they still fail.
-const keyLost = 'under load one key in five typed right after --toggle is lost (seen in a whole run, not alone)';
-const knownGaps = {
-  x11: { 'a key typed right after --toggle reaches the panel, with no click': keyLost },
+// Steps a desktop's own behaviour makes impossible, with what was seen there.
+const limits = {
   gnome: {
-    'a key typed right after --toggle reaches the panel, with no click': keyLost,
-    "the panel widens with the desktop's text scaling, at the same edge":
-      'back at 1 the top bar shrinks, but the panel keeps the larger bar\'s top and height',
-    'a click outside the cards reaches the window below':
-      "the test's virtual pointer over the panel's margin never reaches the X window below",
+    'the click on the window below takes the keyboard from the panel':
+      "mutter 43 picks an XWayland window by its whole rectangle, not its input shape: XWayland hands the click to the " +
+      'window below (xev reports it), but mutter, whose actor at that point is the panel\'s surface, keeps the keyboard ' +
+      'with the panel',
   },
-  kde: {
-    "its tray icon is the tray host's, and a click on it shows and hides the panel":
-      "a click on the icon in Plasma's tray does not toggle the panel",
-    'a key typed right after --toggle reaches the panel, with no click':
-      'KWin gives the layer surface the keyboard on 4 of 5 runs',
-    'Esc hides the panel':
-      'after a click on the window below, --show does not take the keyboard back from it',
+  sway: {
+    'the click on the window below takes the keyboard from the panel':
+      'sway 1.7 gives a layer surface on the overlay layer the keyboard back at once after every click elsewhere ' +
+      '(wl_keyboard leave, then enter), whether it asks for it on demand or exclusively; only hiding the panel frees it',
   },
 };
 
-after(async () => {
-  await mkdir(output, { recursive: true });
-  let known = {};
-  try {
-    known = JSON.parse(await readFile(join(output, 'figures.json'), 'utf8'));
-  } catch {}
-  await writeFile(join(output, 'figures.json'), `${JSON.stringify({ ...known, ...figures }, null, 2)}\n`);
-});
+after(() => recordFigures(figures));
 
 for (const { id, start } of desktops) {
   describe(`under ${id}`, () => {
     let desktop;
     let app;
     let below;
-    let shots = 0;
+    let shoot;
     const figure = (figures[id] = {});
-    const step = (name, body) => test(name, { todo: knownGaps[id]?.[name] }, body);
-
-    const shoot = async (label) => {
-      await mkdir(output, { recursive: true });
-      return desktop.screenshot(join(output, `${id}-${String(++shots).padStart(2, '0')}-${label}.png`));
-    };
-    // The panel's rectangle on screen in logical pixels, from a screenshot of
-    // it painted over in one colour; null while it is not on screen.
-    const panelOnScreen = async (label) => {
-      await markPanel(app.driver, magenta);
-      try {
-        const image = await readImage(await shoot(label));
-        const box = boundsOf(image, magenta);
-        return box && Object.fromEntries(Object.entries(box).map(([k, v]) => [k, v / desktop.scale]));
-      } finally {
-        await unmarkPanel(app.driver);
-      }
-    };
+    const step = (name, body) => test(name, { skip: limits[id]?.[name] }, body);
+    const panel = (label) => panelOnScreen(app.driver, shoot, label);
     const visible = (wanted, message) => waitFor(async () => (await pageVisible(app.driver)) === wanted, { message });
     const hostEvent = (name, since = 0) =>
       waitFor(async () => (await recordedEvents(app.driver)).slice(since).some((e) => e.event === name), { message: name });
     // The screen point of a page point.
     const onScreen = async ({ x, y }) => {
-      const panel = await waitFor(() => panelOnScreen('locate'), { message: 'the panel on screen' });
-      return { x: panel.x + x, y: panel.y + y };
+      const { x: left, y: top } = await waitFor(() => panel('locate'), { message: 'the panel on screen' });
+      return { x: left + x, y: top + y };
     };
 
     before(async () => {
       desktop = await start();
+      shoot = camera(desktop, id);
       below = await desktop.windowBelow();
       app = await startProgram(desktop);
       if (desktop.answerShortcutConfirmation) figure.shortcutConfirmation = await desktop.answerShortcutConfirmation();
@@ -108,15 +79,16 @@ for (const { id, start } of desktops) {
       if (desktop && app) await shoot('last').catch(() => {});
       await app?.stop();
       await desktop?.stop();
+      if (desktop) await recordLog(id, desktop.session.log());
     });
 
     step('the panel comes up at the right edge of the work area, as tall as it', async () => {
       const area = await desktop.workArea();
       figure.startToPanelShownMs = Math.round(app.shownAfter);
-      const panel = await waitFor(() => panelOnScreen('start'), { message: 'the panel on screen' });
-      const expected = { x: area.x + area.width - panelWidth, y: area.y, width: panelWidth, height: area.height };
-      figure.placementErrorPx = Math.max(...Object.keys(expected).map((k) => Math.abs(panel[k] - expected[k])));
-      assert.deepEqual(panel, expected);
+      const seen = await waitFor(() => panel('start'), { message: 'the panel on screen' });
+      const expected = panelPlace(area);
+      figure.placementErrorPx = placementError(seen, expected);
+      assert.deepEqual(seen, expected);
     });
 
     step("the panel widens with the desktop's text scaling, at the same edge", async () => {
@@ -125,13 +97,12 @@ for (const { id, start } of desktops) {
         // GNOME's top bar grows with the text too.
         let expected;
         await waitFor(async () => {
-          const area = await desktop.workArea();
-          expected = { x: area.x + area.width - width, y: area.y, width, height: area.height };
-          return JSON.stringify(await panelOnScreen('text-scale')) === JSON.stringify(expected);
+          expected = panelPlace(await desktop.workArea(), width);
+          return JSON.stringify(await panel('text-scale')) === JSON.stringify(expected);
         }, {
           message: `the panel ${width} wide`,
         }).catch(async (error) => {
-          assert.deepEqual(await panelOnScreen('text-scale'), expected, error.message);
+          assert.deepEqual(await panel('text-scale'), expected, error.message);
         });
       };
       // The column's 360 points grow with the text; the margins stay.
@@ -151,6 +122,7 @@ for (const { id, start } of desktops) {
 
     step('a key typed right after --toggle reaches the panel, with no click', async () => {
       let delivered = 0;
+      const lost = [];
       for (let run = 0; run < toggleRuns; run++) {
         assert.equal((await runCommand(desktop, '--hide')).code, 0);
         await visible(false, 'the panel hidden');
@@ -160,23 +132,33 @@ for (const { id, start } of desktops) {
         await desktop.type('q');
         await visible(true, 'the panel shown by --toggle');
         const keys = await waitFor(async () => (await notedKeys(app.driver)).length > 0 && notedKeys(app.driver), {
-          timeout: 3000, message: 'the key in the page',
+          message: 'the key in the page',
         }).catch(() => []);
         if (keys.includes('q')) delivered++;
+        // Where the keyboard was, as the page and the desktop tell.
+        else lost.push({ run: run + 1, pageFocused: await app.driver.executeScript('return document.hasFocus()'),
+          desktop: await desktop.keyboardFocus?.() });
       }
       figure.keyAfterToggle = `${delivered}/${toggleRuns}`;
-      assert.equal(delivered, toggleRuns);
+      if (lost.length) figure.keysLost = lost;
+      assert.equal(delivered, toggleRuns, JSON.stringify(lost));
     });
 
     step('a click outside the cards reaches the window below', async () => {
       const before = below.clicks();
-      // The panel's left margin, beside the bar: the window below has the
-      // pointer there, and the click.
-      const point = await onScreen({ x: 12, y: 30 });
+      // The panel's left margin, clear of the title bar the desktop gives the
+      // window below: that window has the pointer there, and the click.
+      const point = await onScreen({ x: 12, y: 200 });
       await desktop.move(point.x, point.y);
       await waitFor(() => below.sawPointerAt(point.x, point.y), { message: 'the pointer over the window below' });
       await desktop.click(point.x, point.y);
       await waitFor(() => below.clicks() > before, { message: 'the click below the panel' });
+    });
+
+    step('the click on the window below takes the keyboard from the panel', async () => {
+      await waitFor(async () => !(await app.driver.executeScript('return document.hasFocus()')), {
+        message: 'the panel to lose the keyboard',
+      });
     });
 
     step('Esc hides the panel', async () => {
@@ -191,9 +173,9 @@ for (const { id, start } of desktops) {
     step('the panel follows to another workspace', async () => {
       assert.equal((await runCommand(desktop, '--show')).code, 0);
       await visible(true, 'the panel shown');
-      const here = await waitFor(() => panelOnScreen('workspace-1'), { message: 'the panel on the first workspace' });
+      const here = await waitFor(() => panel('workspace-1'), { message: 'the panel on the first workspace' });
       await desktop.switchWorkspace(1);
-      const there = await waitFor(() => panelOnScreen('workspace-2'), { message: 'the panel on the second workspace' });
+      const there = await waitFor(() => panel('workspace-2'), { message: 'the panel on the second workspace' });
       assert.deepEqual(there, here);
       await desktop.switchWorkspace(0);
     });
@@ -208,11 +190,18 @@ for (const { id, start } of desktops) {
       });
       const box = await pageRect(app.driver, '.card.note .ProseMirror');
       const point = await onScreen({ x: box.x + box.width - 8, y: box.y + box.height - 6 });
-      // A hand's pointer comes to rest on the card, as the page sees it.
+      // A hand's pointer comes to rest on the card's text, as the page sees
+      // it: over the body, whose editor may not be built yet (the text then
+      // drawn in its place takes no pointer; a press builds the editor).
+      await notePointer(app.driver);
       await desktop.move(point.x - 4, point.y - 2);
       await desktop.move(point.x, point.y);
-      await waitFor(() => app.driver.executeScript(`return document.querySelector('.card.note .ProseMirror').matches(':hover')`),
-        { message: 'the pointer over the card' });
+      await waitFor(() => app.driver.executeScript(`return document.querySelector('.card.note .note-body').matches(':hover')`),
+        { message: 'the pointer over the card' }).catch(async (error) => {
+        const now = await pageRect(app.driver, '.card.note .ProseMirror');
+        throw new Error(`${error.message}; the pointer at ${JSON.stringify(point)}, where the page has it: ` +
+          `${JSON.stringify(await pagePointer(app.driver))}; the card's text measured ${JSON.stringify(box)}, now ${JSON.stringify(now)}`);
+      });
       await desktop.click(point.x, point.y);
       await waitFor(() => app.driver.executeScript(`return document.activeElement?.closest('.ProseMirror') !== null`), {
         message: 'the card editor focused',

@@ -104,6 +104,9 @@ describe('the command line', () => {
     assert.equal((await panelWindow(desktop)).viewable, false);
     for (const [option, shown] of [['--show', true], ['--toggle', false], ['--toggle', true], ['--hide', false]]) {
       assert.deepEqual(await runProgram(desktop, [option]), { code: 0, stdout: '', stderr: '' });
+      // One that shows the panel ends once the panel has the keyboard, so
+      // that what is typed next reaches it.
+      if (shown) assert.equal(await desktop.x('xdotool', 'getwindowfocus'), `${(await panelWindow(desktop)).id}\n`, option);
       await waitViewable(desktop, shown, `the panel ${shown ? 'shown' : 'hidden'} after ${option}`);
     }
     const mistaken = await runProgram(desktop, ['--new', ' ']);

@@ -17,6 +17,8 @@ describe('the global shortcut through the desktop portal', () => {
   const press = () => gdbus(desktop, 'org.freedesktop.portal.Desktop', portalPath, 'app.driftpocket.StubPortal.Press');
   const answerBinds = (code) =>
     gdbus(desktop, 'org.freedesktop.portal.Desktop', portalPath, 'app.driftpocket.StubPortal.AnswerBinds', String(code));
+  const bindNothing = (nothing) =>
+    gdbus(desktop, 'org.freedesktop.portal.Desktop', portalPath, 'app.driftpocket.StubPortal.BindNothing', String(nothing));
 
   before(async () => {
     // XWayland's X server stands in for the display; the session says Wayland.
@@ -91,4 +93,24 @@ describe('the global shortcut through the desktop portal', () => {
     await press();
     await waitViewable(desktop, false, 'the panel hidden by the resumed shortcut');
   });
+
+  // KDE Plasma 5.27's portal answers so: granted, with nothing bound.
+  test('a bind granted with the shortcut left out is reported as bound in the desktop settings, and changes no setting',
+    async () => {
+      await bindNothing(true);
+      try {
+        const before = calls().length;
+        assert.deepEqual(await call(app.driver, 'set_shortcut', { shortcut: 'Ctrl+Alt+KeyJ' }), {
+          error: 'Unable to register hotkey: this desktop binds global shortcuts only in its own settings, ' +
+            'where the keys can run driftpocket --toggle',
+        });
+        assert.equal((await call(app.driver, 'get_settings')).value.shortcut, 'Ctrl+Shift+Digit5');
+        // The empty session is closed rather than kept.
+        const session = calls().slice(before).find((line) => / toggle CTRL\+ALT\+j /.test(line))?.split(' ')[1];
+        assert.ok(session, calls().slice(before).join('\n'));
+        await waitFor(() => calls().includes(`Close ${session}`), { message: 'the session closed' });
+      } finally {
+        await bindNothing(false);
+      }
+    });
 });

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "settings/app.h"
 #include "lib/bridge.h"
 #include "lib/folder_lock.h"
@@ -84,6 +86,19 @@ TEST_F(Lifecycle, AScreenReaderStartingOrEndingReachesThePage) {
     platform.handlers.screen_reader_changed(running);
     ASSERT_EQ(platform.events.back().name, "screen-reader");
     EXPECT_EQ(platform.events.back().payload, Json(running));
+  }
+}
+
+// GNOME's top bar grows and shrinks with the text a moment after the text
+// scaling changes: the panel follows the work area, not only the scaling.
+TEST_F(Lifecycle, ThePanelFollowsItsScreensWorkArea) {
+  ASSERT_TRUE(start_up(app));
+  for (auto [top, size, position] : {std::tuple{40u, "size 400x860", "position 1040,40"},
+                                     std::tuple{32u, "size 400x868", "position 1040,32"}}) {
+    platform.calls.clear();
+    platform.current_monitor->work_area = {0, static_cast<std::int32_t>(top), 1440, 900 - top};
+    platform.handlers.monitors_changed();
+    EXPECT_EQ(platform.calls, (std::vector<std::string>{size, position})) << top;
   }
 }
 

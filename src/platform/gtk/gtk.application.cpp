@@ -100,8 +100,12 @@ int GtkPlatform::on_command_line(GApplicationCommandLine* command_line) {
   std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
   g_strfreev(argv);
   if (!started_ || !handlers_.launched_again) return 0;
+  const auto focus_requests = focus_requests_;
   auto result = handlers_.launched_again(arguments);
-  if (result) return 0;
+  if (result) {
+    if (focus_requests_ != focus_requests && pending_launches_) pending_launches_->answer_when_focused(command_line, 0);
+    return 0;
+  }
   g_application_command_line_printerr(command_line, "%s: %s\n", std::string(config::product_name).c_str(),
                                       result.error().c_str());
   return 1;

@@ -57,7 +57,14 @@ void GtkPlatform::read_monitors() {
   GdkMonitor* main = gdk_display_get_primary_monitor(display);
   if (!main && gdk_display_get_n_monitors(display) > 0) main = gdk_display_get_monitor(display, 0);
   if (main) layout.main = describe(main);
-  monitor_layout_.set(std::move(layout));
+  // GDK and the window manager report one change through several signals;
+  // the core hears of each new layout once.
+  const bool changed = monitor_layout_.with([&](std::optional<MonitorLayout>& known) {
+    const bool differs = known && *known != layout;
+    known = std::move(layout);
+    return differs;
+  });
+  if (changed && handlers_.monitors_changed) handlers_.monitors_changed();
 }
 
 void GtkPlatform::watch_monitors() {

@@ -3,7 +3,8 @@
 // (gtk.display_backend.cpp chooses at start-up).
 //
 // The implementation is split by concern:
-//   gtk.application.cpp  the application, one instance per user, the UI thread
+//   gtk.application.cpp  the application, one instance per user, the UI thread,
+//                        with gtk.pending_launches.cpp for later launches
 //   gtk.window.cpp       the panel window, whose place among the desktop's
 //                        windows is its surface's: x11.panel_surface.cpp or
 //                        wayland.panel_surface.cpp (with wayland.hover.cpp)
@@ -23,6 +24,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <future>
 #include <memory>
 #include <string>
@@ -35,6 +37,7 @@
 #include "platform/gtk/gtk.key_order.h"
 #include "platform/gtk/gtk.object.h"
 #include "platform/gtk/gtk.panel_surface.h"
+#include "platform/gtk/gtk.pending_launches.h"
 #include "platform/gtk/gtk.screen_reader.h"
 #include "platform/gtk/gtk.status_item.h"
 #include "platform/gtk/gtk.text_scale.h"
@@ -219,6 +222,8 @@ class GtkPlatform final : public Platform {
   Ref<WebKitUserContentManager> content_manager_;
   std::vector<std::chrono::steady_clock::time_point> page_reloads_;  // within the last minute
   std::unique_ptr<PanelSurface> surface_;  // made with the window
+  std::unique_ptr<PendingLaunches> pending_launches_;  // made with the window
+  std::uint64_t focus_requests_ = 0;  // on the UI thread: how a launch tells that it showed the panel
   std::unique_ptr<SurfaceHover> surface_hover_;  // where the pointer cannot be polled
   std::unique_ptr<StatusItem> status_item_;
   std::unique_ptr<KeyOrder> key_order_;
@@ -240,6 +245,7 @@ class GtkPlatform final : public Platform {
   struct MonitorLayout {
     std::vector<Monitor> all;
     std::optional<Monitor> main;
+    bool operator==(const MonitorLayout&) const = default;
   };
   Guarded<std::optional<MonitorLayout>> monitor_layout_;
   std::unique_ptr<X11WorkAreaWatch> work_areas_;

@@ -61,8 +61,7 @@ Result<void> GtkPlatform::register_hotkey(std::string_view accelerator) {
     // XWayland's windows has focus, which is no global shortcut.
     const char* wayland_session = std::getenv("WAYLAND_DISPLAY");
     if (backend_ == DisplayBackend::wayland || (wayland_session && *wayland_session))
-      return fail("Unable to register hotkey: this desktop binds global shortcuts only in its own settings, "
-                  "where the keys can run driftpocket --toggle");
+      return fail("Unable to register hotkey: " + std::string(kBoundInDesktopSettings));
     if (!hotkeys_)
       hotkeys_ = std::make_unique<X11Hotkeys>(gdk_display_get_default(), [this](KeyState state) {
         shortcut_held_ = state == KeyState::pressed;

@@ -33,6 +33,7 @@ void GtkPlatform::create_panel_window() {
   else
     surface_ = std::make_unique<X11PanelSurface>();
   surface_->prepare(window_);
+  pending_launches_ = std::make_unique<PendingLaunches>(window_);
 
   g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &prefers_dark_initially_, nullptr);
 
@@ -107,6 +108,7 @@ void GtkPlatform::show_panel_window() {
 
 void GtkPlatform::focus_panel_window() {
   on_ui_later([this] {
+    ++focus_requests_;
     if (window_) surface_->focus();
   });
 }

@@ -32,6 +32,18 @@ bool wayland_session() {
 
 Failure refused(std::string_view detail) { return fail("Unable to register hotkey: " + std::string(detail)); }
 
+// Whether a BindShortcuts answer lists the shortcut among those bound.
+bool lists_shortcut(GVariant* results, std::string_view id) {
+  Variant bound(results ? g_variant_lookup_value(results, "shortcuts", G_VARIANT_TYPE("a(sa{sv})")) : nullptr);
+  if (!bound) return false;
+  GVariantIter shortcuts;
+  g_variant_iter_init(&shortcuts, bound.get());
+  const char* listed = nullptr;
+  while (g_variant_iter_next(&shortcuts, "(&s@a{sv})", &listed, nullptr))
+    if (id == listed) return true;
+  return false;
+}
+
 // Sets the main context that the signals subscribed meanwhile are delivered
 // to, for as long as it lives.
 class ThreadDefaultContext {
@@ -193,6 +205,12 @@ Result<void> PortalShortcuts::add(std::string_view accelerator) {
     if (!bound) return bound.failure();
     return refused(bound->response == 1 ? "binding " + parsed->code + " was cancelled"
                                         : "the desktop portal refused " + parsed->code);
+  }
+  // KDE Plasma 5.27's portal grants the request at once and binds nothing:
+  // no keys, and no entry in its own shortcut settings to give it some.
+  if (!lists_shortcut(bound->results.get(), kShortcutId)) {
+    remove_all();
+    return refused(kBoundInDesktopSettings);
   }
   return {};
 }

@@ -18,6 +18,11 @@
 
 namespace dp::gtk {
 
+// Why no global shortcut can be bound where the desktop keeps that to its own
+// settings, after "Unable to register hotkey: ".
+inline constexpr std::string_view kBoundInDesktopSettings =
+    "this desktop binds global shortcuts only in its own settings, where the keys can run driftpocket --toggle";
+
 class PortalShortcuts {
  public:
   // A client when this is a Wayland session and the session bus offers the
@@ -32,7 +37,8 @@ class PortalShortcuts {
   // Binds the combination in a session of its own, the accelerator as the
   // preferred trigger; waits for the portal's answer (it may ask the user).
   // Fails with the accelerator reader's text, or "Unable to register hotkey:
-  // …" when the portal refuses, the user cancels or the call fails.
+  // …" when the portal refuses, the user cancels, the call fails or the
+  // portal grants the request with the shortcut left out of what it bound.
   Result<void> add(std::string_view accelerator);
   // Closes the session, which releases its shortcut.
   void remove_all();

@@ -11,7 +11,7 @@ import { fileURLToPath } from 'node:url';
 import { waitFor } from '../../e2e/desktop.mjs';
 import { installProgram } from './program.mjs';
 import { ensureX11SocketFolder, startSession } from './session.mjs';
-import { reporter } from './xwayland.mjs';
+import { startWindowBelow } from './xwayland.mjs';
 
 const extension = 'test-hooks@driftpocket.app';
 const extensionFolder = join(dirname(fileURLToPath(import.meta.url)), 'gnome-shell', extension);
@@ -66,7 +66,6 @@ export async function startGnome({ monitors = [[1440, 900]] } = {}) {
       session,
       evaluate,
       program: await installProgram(session),
-      scale: 1,
       async screenshot(path) {
         await session.check('gdbus', 'call', '--session', '--dest', 'org.gnome.Shell.Screenshot', '--object-path',
           '/org/gnome/Shell/Screenshot', '--method', 'org.gnome.Shell.Screenshot.Screenshot', 'false', 'false', path);
@@ -84,6 +83,10 @@ export async function startGnome({ monitors = [[1440, 900]] } = {}) {
         await hooks('button(false)');
       },
       type: (text) => hooks(`type(${JSON.stringify(text)})`),
+      // The window the Shell gives the keyboard, and its own actor that has
+      // it instead, if any.
+      keyboardFocus: () => evaluate(`const window = global.display.focus_window;
+        ({ window: window ? window.get_title() : null, shellActor: global.stage.key_focus ? String(global.stage.key_focus) : null })`),
       key: (name) => hooks(`key(imports.gi.Clutter.KEY_${name})`),
       async switchWorkspace(index) {
         await evaluate(`global.workspace_manager.get_workspace_by_index(${index}).activate(global.get_current_time())`);
@@ -111,14 +114,7 @@ export async function startGnome({ monitors = [[1440, 900]] } = {}) {
         await desktop.move(item.x + item.width / 2, item.y + item.height / 2);
         await desktop.click(item.x + item.width / 2, item.y + item.height / 2);
       },
-      async windowBelow() {
-        const [width, height] = monitors[0];
-        const xev = session.spawn('xev', ['-geometry', `${width}x${height}+0+0`, '-event', 'mouse', '-name', 'below']);
-        await waitFor(async () => (await session.run('xdotool', ['search', '--onlyvisible', '--name', '^below$'])).stdout.trim(), {
-          message: 'the window below',
-        });
-        return reporter(xev);
-      },
+      windowBelow: () => startWindowBelow(session, { geometry: `${monitors[0][0]}x${monitors[0][1]}+0+0` }),
       stop: () => session.stop(),
     };
     return desktop;

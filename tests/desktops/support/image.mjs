@@ -40,17 +40,35 @@ export function boundsOf(image, colour, tolerance = 2) {
   return right < 0 ? null : { x: left, y: top, width: right - left + 1, height: bottom - top + 1 };
 }
 
-// The pixels of a rectangle that are neither of two colours: a pattern of
-// the two drawn pixel for pixel shows none; one scaled on its way to the
-// screen shows its blend at every edge.
-export function blendedPixels(image, { x, y, width, height }, colours, tolerance = 8) {
-  let count = 0;
-  for (let j = y; j < y + height; j++)
-    for (let i = x; i < x + width; i++) {
-      const pixel = image.pixel(i, j);
-      if (!colours.some((colour) => near(pixel, colour, tolerance))) count++;
+// The pixmaps of a status item's IconPixmap as gdbus prints it (an array of
+// (width, height, ARGB bytes)): [{ width, height, argb }].
+export function parsePixmaps(text) {
+  return [...text.matchAll(/\((\d+), (\d+), \[(?:byte )?([^\]]*)\]\)/g)].map(([, width, height, bytes]) => ({
+    width: Number(width),
+    height: Number(height),
+    argb: Uint8Array.from(bytes.split(',').map((b) => Number(b.trim()))),
+  }));
+}
+
+// Where a strip of a screenshot shows a pixmap drawn pixel for pixel over
+// the strip's background (each row's colour at its left end): the top-left
+// of the first place, or null.
+export function findPixmap(image, { width, height, argb }, strip, tolerance = 12) {
+  const over = (background, i, j) => {
+    const at = 4 * (j * width + i);
+    const alpha = argb[at] / 255;
+    return [1, 2, 3].map((c, k) => Math.round(alpha * argb[at + c] + (1 - alpha) * background[k]));
+  };
+  for (let y = strip.y; y + height <= strip.y + strip.height; y++) {
+    const backgrounds = Array.from({ length: height }, (_, j) => image.pixel(strip.x, y + j));
+    for (let x = strip.x; x + width <= strip.x + strip.width; x++) {
+      let same = true;
+      for (let j = 0; same && j < height; j++)
+        for (let i = 0; same && i < width; i++) same = near(image.pixel(x + i, y + j), over(backgrounds[j], i, j), tolerance);
+      if (same) return { x, y, width, height };
     }
-  return count;
+  }
+  return null;
 }
 
 // Where two screenshots of one strip of the screen differ: the runs of

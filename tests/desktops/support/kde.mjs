@@ -10,13 +10,14 @@
 import { copyFile, rm, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { waitFor } from '../../e2e/desktop.mjs';
-import { changedRuns, readImage } from './image.mjs';
+import { findPixmap, parsePixmaps, readImage } from './image.mjs';
 import { installProgram } from './program.mjs';
 import { ensureX11SocketFolder, startSession } from './session.mjs';
 import { startVirtualInput, virtualInputHelper } from './virtual_input.mjs';
-import { reporter, xwaylandDisplay } from './xwayland.mjs';
+import { startWindowBelow, xwaylandDisplay } from './xwayland.mjs';
 
-// options: the screen's size, KWin's --scale, and whether Plasma's shell runs.
+// options: the screen's size in logical pixels, KWin's --scale (device
+// pixels per logical one), and whether Plasma's shell runs.
 export async function startKde({ width = 1440, height = 900, scale = 1, plasma = true } = {}) {
   await ensureX11SocketFolder();
   const session = await startSession({ name: 'kde' });
@@ -53,7 +54,7 @@ export async function startKde({ width = 1440, height = 900, scale = 1, plasma =
     // KWin tells X clients the work area: the screen less Plasma's panel.
     const workArea = async () => {
       const text = await session.check('xprop', '-root', '_NET_WORKAREA');
-      if (!text.includes('=')) return { x: 0, y: 0, width: width / scale, height: height / scale };
+      if (!text.includes('=')) return { x: 0, y: 0, width, height };
       const [x, y, w, h] = text.split('=')[1].split(',').map((n) => Number(n.trim()));
       return { x, y, width: w, height: h };
     };
@@ -79,34 +80,41 @@ export async function startKde({ width = 1440, height = 900, scale = 1, plasma =
       await rm(file, { force: true });
       return path;
     };
-    // The right part of Plasma's panel, where the tray is, once it holds
-    // still: what changes there later is an icon (the clock, further right,
-    // is a run of its own).
+    // The right part of Plasma's panel, where the tray is.
     const panelHeight = plasma ? height - (await workArea()).height : 0;
     const trayStrip = { x: Math.round(width * 0.6), y: height - panelHeight, width: Math.round(width * 0.4), height: panelHeight };
-    const shotOfTray = async () => {
-      await input.move(width / 2, height / 2);
-      return readImage(await grab(join(session.dir, 'tray.png')));
+    // The pixmaps the program's status item gives the tray, once it has one.
+    const itemPixmaps = async () => {
+      const items = await session.check('gdbus', 'call', '--session', '--dest', 'org.kde.StatusNotifierWatcher', '--object-path',
+        '/StatusNotifierWatcher', '--method', 'org.freedesktop.DBus.Properties.Get', 'org.kde.StatusNotifierWatcher',
+        'RegisteredStatusNotifierItems');
+      const service = items.match(/'([^'/]+)/)?.[1];
+      if (!service) return [];
+      return parsePixmaps(await session.check('gdbus', 'call', '--session', '--dest', service, '--object-path',
+        '/StatusNotifierItem', '--method', 'org.freedesktop.DBus.Properties.Get', 'org.kde.StatusNotifierItem', 'IconPixmap'));
     };
-    let emptyTray = plasma && (await shotOfTray());
-    if (plasma)
-      await waitFor(async () => {
-        const again = await shotOfTray();
-        const still = changedRuns(emptyTray, again, trayStrip).length === 0;
-        emptyTray = again;
-        return still;
-      }, { message: "Plasma's tray to settle" });
 
     const desktop = {
       name: 'KDE Plasma',
       session,
       program: await installProgram(session),
-      scale,
       input,
       screenshot: grab,
       workArea,
+      // Where the tray draws one of the item's pixmaps as it is (Plasma's
+      // tray moves its icons along as others come and go, and shows
+      // notifications' bell only once there are some: no picture of it
+      // taken earlier tells which icon is the program's).
       async trayIcon() {
-        return changedRuns(emptyTray, await shotOfTray(), trayStrip)[0] ?? null;
+        const pixmaps = await itemPixmaps();
+        if (pixmaps.length === 0) return null;
+        await input.move(width / 2, height / 2);
+        const tray = await readImage(await grab(join(session.dir, 'tray.png')));
+        for (const pixmap of pixmaps) {
+          const found = findPixmap(tray, pixmap, trayStrip);
+          if (found) return found;
+        }
+        return null;
       },
       async clickTrayIcon() {
         const icon = await waitFor(() => desktop.trayIcon(), { message: "the icon in Plasma's tray" });
@@ -126,10 +134,12 @@ export async function startKde({ width = 1440, height = 900, scale = 1, plasma =
           message: `desktop ${index + 1}`,
         });
       },
-      // Plasma 5.27's portal asks the user to confirm the program's global
-      // shortcut in System Settings' Shortcuts module, which comes up in
-      // front of everything. Return is pressed in it; the answer is how far
-      // that got: the module ended (confirmed), or it stayed and was closed.
+      // Plasma 5.27's portal shows the program's global shortcut in System
+      // Settings' Shortcuts module, which comes up in front of everything.
+      // Return is pressed in it; the answer is how far that got: whether the
+      // module ended, and what KDE's shortcut daemon then holds for the
+      // program (its components named after the portal session's token,
+      // "driftpocket<n>", or the application id).
       async answerShortcutConfirmation() {
         const module = await waitFor(() => session.processes().find((p) => /^(kcmshell5|systemsettings)$/.test(p.comm)),
           { timeout: 20000, message: "the portal's confirmation" }).catch(() => null);
@@ -137,18 +147,17 @@ export async function startKde({ width = 1440, height = 900, scale = 1, plasma =
         await input.key('Return');
         const ended = await waitFor(() => !session.processes().some((p) => p.pid === module.pid), { timeout: 5000 })
           .then(() => true, () => false);
-        if (ended) return `${module.comm} ended by Return`;
-        process.kill(module.pid, 'SIGTERM');
-        await waitFor(() => !session.processes().some((p) => p.pid === module.pid), { message: `${module.comm} to end` });
-        return `${module.comm} stayed after Return; closed`;
+        if (!ended) {
+          process.kill(module.pid, 'SIGTERM');
+          await waitFor(() => !session.processes().some((p) => p.pid === module.pid), { message: `${module.comm} to end` });
+        }
+        const components = await session.check('gdbus', 'call', '--session', '--dest', 'org.kde.kglobalaccel', '--object-path',
+          '/kglobalaccel', '--method', 'org.kde.KGlobalAccel.allMainComponents');
+        const ours = [...components.matchAll(/\['([^']*)'/g)].map((match) => match[1]).filter((name) => /driftpocket/i.test(name));
+        return `${module.comm} came up and ${ended ? 'ended on Return' : 'stayed after Return (closed)'}; ` +
+          `KDE's global shortcuts hold ${ours.length ? ours.join(', ') : 'nothing'} for the program`;
       },
-      async windowBelow() {
-        const xev = session.spawn('xev', ['-geometry', `${width}x${height}+0+0`, '-event', 'mouse', '-name', 'below']);
-        await waitFor(async () => (await session.run('xdotool', ['search', '--onlyvisible', '--name', '^below$'])).stdout.trim(), {
-          message: 'the window below',
-        });
-        return reporter(xev);
-      },
+      windowBelow: () => startWindowBelow(session, { geometry: `${width}x${height}+0+0` }),
       stop: () => session.stop(),
     };
     return desktop;

@@ -2,20 +2,13 @@
 // as the desktop tests in tests/e2e drive it, and what the tests look at in
 // its page.
 import { copyFile, chmod } from 'node:fs/promises';
-import { createServer } from 'node:net';
 import { basename, join } from 'node:path';
-import { alive, createSession, descendantNamed, program, waitFor } from '../../e2e/desktop.mjs';
+import { alive, createSession, descendantNamed, freePort, program, waitFor } from '../../e2e/desktop.mjs';
+import { boundsOf, readImage } from './image.mjs';
 
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = createServer();
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-    server.on('error', reject);
-  });
-}
+// The panel's width at the start: the column's 360 points with margins 32 and 8.
+export const panelWidth = 400;
+const magenta = [255, 0, 255];
 
 // A program of the build where the session's user can run it: a copy in the
 // session's folder when that user is not the one running the tests.
@@ -27,13 +20,13 @@ export async function installProgram(session, path = program) {
   return copy;
 }
 
-// Starts the program on the desktop through WebKitWebDriver; answers once its
-// board is ready and its panel on screen, with the time that took from the
-// driver's request.
-export async function startProgram(desktop) {
+// Starts the program on the desktop through WebKitWebDriver, with more
+// environment if given; answers once its board is ready and its panel on
+// screen, with the time that took from the driver's request.
+export async function startProgram(desktop, { env } = {}) {
   const { session } = desktop;
   const port = await freePort();
-  const driverProcess = session.spawn('WebKitWebDriver', [`--port=${port}`]);
+  const driverProcess = session.spawn('WebKitWebDriver', [`--port=${port}`], { env });
   const url = `http://127.0.0.1:${port}`;
   await waitFor(async () => (await fetch(`${url}/status`)).ok, { message: 'WebKitWebDriver' });
   const asked = performance.now();
@@ -89,9 +82,28 @@ export function noteKeys(driver) {
 
 export const notedKeys = (driver) => driver.executeScript('return window.__keys ?? []');
 
+// Where the page has the pointer: the innermost element under it, as
+// tag.class, and the page point of the last move it heard of since
+// notePointer().
+export function notePointer(driver) {
+  return driver.executeScript(
+    `window.__pointer = null;
+     if (!window.__pointerNoted) addEventListener('pointermove', (e) => (window.__pointer = [e.clientX, e.clientY]), true);
+     window.__pointerNoted = true;`,
+  );
+}
+
+export function pagePointer(driver) {
+  return driver.executeScript(
+    `const element = [...document.querySelectorAll(':hover')].pop();
+     const over = element ? element.tagName.toLowerCase() + (element.className ? '.' + element.className : '') : 'nothing';
+     return { over, lastMove: window.__pointer ?? null };`,
+  );
+}
+
 // Paints the whole panel one opaque colour, so that a screenshot shows the
 // window's own rectangle; answers once the page has drawn it.
-export function markPanel(driver, colour = [255, 0, 255]) {
+export function markPanel(driver, colour = magenta) {
   return driver.executeAsyncScript(
     `const [colour, done] = arguments;
      let mark = document.getElementById('test-mark');
@@ -110,11 +122,35 @@ export function unmarkPanel(driver) {
   return driver.executeScript(`document.getElementById('test-mark')?.remove()`);
 }
 
-// The page's rectangle of the first element the selector finds.
-export function pageRect(driver, selector) {
+// The page's rectangle of the first element the selector finds, once nothing
+// on the page moves: a card sliding in stands up to 44 pixels right of its place.
+export async function pageRect(driver, selector) {
+  await waitFor(() => driver.executeScript('return document.getAnimations().every((a) => a.playState !== "running" && !a.pending)'),
+    { message: 'the page to hold still' });
   return driver.executeScript(
     `const box = document.querySelector(arguments[0])?.getBoundingClientRect();
      return box && { x: box.x, y: box.y, width: box.width, height: box.height };`,
     selector,
   );
 }
+
+// The panel's rectangle on screen, from a screenshot that shoot(label) takes
+// of it painted over in one colour; null while it is not on screen. Every
+// desktop's screenshots here are in logical pixels (KWin's at any scale too).
+export async function panelOnScreen(driver, shoot, label) {
+  await markPanel(driver);
+  try {
+    return boundsOf(await readImage(await shoot(label)), magenta);
+  } finally {
+    await unmarkPanel(driver);
+  }
+}
+
+// Where the panel belongs on a work area: at its right edge, as tall as it.
+export const panelPlace = (area, width = panelWidth) =>
+  ({ x: area.x + area.width - width, y: area.y, width, height: area.height });
+
+// How far a rectangle stands from where it belongs: the largest difference
+// of its edges' places and its sizes, in logical pixels.
+export const placementError = (seen, expected) =>
+  Math.max(...Object.keys(expected).map((key) => Math.abs(seen[key] - expected[key])));

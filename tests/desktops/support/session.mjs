@@ -131,6 +131,10 @@ export async function startSession({ name, unprivileged = false }) {
       if (code !== 0) throw new Error(`${command} ${args.join(' ')}: ${code}: ${stderr || stdout}`);
       return stdout;
     },
+    // What the processes it started printed, each under its command line.
+    log() {
+      return started.map((child) => `== ${child.spawnargs.join(' ')}\n${child.output}`).join('\n');
+    },
     // The live processes of this session, each { pid, comm }.
     processes() {
       return processesOfSession(runtime).flatMap((pid) => {

@@ -17,7 +17,7 @@ import { changedRuns, readImage } from './image.mjs';
 import { installProgram } from './program.mjs';
 import { ensureX11SocketFolder, startSession } from './session.mjs';
 import { startVirtualInput, virtualInputHelper } from './virtual_input.mjs';
-import { reporter, xwaylandDisplay } from './xwayland.mjs';
+import { startWindowBelow, xwaylandDisplay } from './xwayland.mjs';
 
 const size = { width: 1440, height: 900 };
 const barHeight = 30;
@@ -100,7 +100,6 @@ export async function startSway() {
       program: await installProgram(session),
       screenshot: grab,
       workArea,
-      scale: 1,
       async move(x, y) {
         await swaymsg('seat', '-', 'cursor', 'set', Math.round(x), Math.round(y));
       },
@@ -135,12 +134,10 @@ export async function startSway() {
         trayClicks++;
         await desktop.click(icon.x + icon.width / 2 + (trayClicks % 2 ? -4 : 4), icon.y + icon.height / 2);
       },
-      async windowBelow() {
-        const xev = session.spawn('xev', ['-event', 'mouse', '-name', 'below']);
-        await waitFor(async () => JSON.stringify(JSON.parse(await swaymsg('-t', 'get_tree', '--raw'))).includes('"name":"below"'),
-          { message: 'the window below' });
-        return reporter(xev);
-      },
+      // sway tiles it over the whole workspace.
+      windowBelow: () => startWindowBelow(session, {
+        shown: async (name) => JSON.stringify(JSON.parse(await swaymsg('-t', 'get_tree', '--raw'))).includes(`"name":"${name}"`),
+      }),
       stop: () => session.stop(),
     };
     return desktop;

@@ -6,7 +6,7 @@ import { join } from 'node:path';
 import { waitFor } from '../../e2e/desktop.mjs';
 import { installProgram } from './program.mjs';
 import { startSession } from './session.mjs';
-import { reporter } from './xwayland.mjs';
+import { startWindowBelow } from './xwayland.mjs';
 
 const size = { width: 1440, height: 900 };
 const trayHeight = 24;
@@ -60,7 +60,6 @@ export async function startX11() {
         const [x, y, width, height] = text.split('=')[1].split(',').map((n) => Number(n.trim()));
         return { x, y, width, height };
       },
-      scale: 1,
       async move(x, y) {
         await desktop.x('xdotool', 'mousemove', '--sync', Math.round(x), Math.round(y));
       },
@@ -96,14 +95,7 @@ export async function startX11() {
         const icon = await waitFor(() => desktop.trayIcon(), { message: 'the icon in the tray' });
         await desktop.click(icon.x + icon.width / 2, icon.y + icon.height / 2);
       },
-      // A window under everything else that reports the clicks it gets.
-      async windowBelow() {
-        const xev = session.spawn('xev', ['-geometry', `${size.width}x${size.height}+0+0`, '-event', 'mouse', '-name', 'below']);
-        await waitFor(async () => (await session.run('xdotool', ['search', '--onlyvisible', '--name', '^below$'])).stdout.trim(), {
-          message: 'the window below',
-        });
-        return reporter(xev);
-      },
+      windowBelow: () => startWindowBelow(session, { geometry: `${size.width}x${size.height}+0+0` }),
       stop: () => session.stop(),
     };
     return desktop;

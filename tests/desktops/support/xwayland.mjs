@@ -17,12 +17,28 @@ export async function xwaylandDisplay(session, compositor) {
   return display;
 }
 
+// A window under everything else that reports the pointer and the clicks it
+// gets: xev, at a geometry (WxH+X+Y) or where the window manager puts it,
+// once shown(name) finds it (by default: xdotool finds it on screen).
+export async function startWindowBelow(session, { geometry, name = 'below', shown } = {}) {
+  const xev = session.spawn('xev', [...(geometry ? ['-geometry', geometry] : []), '-event', 'mouse', '-name', name]);
+  await waitFor(async () => {
+    if (xev.exitCode !== null) throw new Error(`xev ended: ${xev.output}`);
+    if (shown) return shown(name);
+    return (await session.run('xdotool', ['search', '--onlyvisible', '--name', `^${name}$`])).stdout.trim();
+  }, { message: `the window ${name}` });
+  return reporter(xev);
+}
+
 // What xev (started with -event mouse) saw: its clicks, and whether the
-// pointer has been over a screen point.
-export function reporter(xev) {
+// pointer has been over a screen point (moved or come there: the pointer
+// leaving it at a point went elsewhere).
+function reporter(xev) {
   return {
     clicks: () => (xev.output.match(/ButtonPress event/g) ?? []).length,
-    sawPointerAt: (x, y) => xev.output.includes(`root:(${Math.round(x)},${Math.round(y)})`),
+    sawPointerAt: (x, y) =>
+      xev.output.split('\n\n').some((event) => /^(MotionNotify|EnterNotify) /.test(event.trim()) &&
+        event.includes(`root:(${Math.round(x)},${Math.round(y)})`)),
     output: () => xev.output,
   };
 }

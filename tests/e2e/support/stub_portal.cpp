@@ -7,7 +7,10 @@
 //
 // The test steers it through app.driftpocket.StubPortal on the same object:
 // Press() sends Activated then Deactivated for the bound shortcut;
-// AnswerBinds(u) sets the response code of later binds (0 granted, 1 cancelled).
+// AnswerBinds(u) sets the response code of later binds (0 granted, 1 cancelled);
+// BindNothing(b): later binds are granted with no shortcut bound, as KDE
+// Plasma 5.27's portal answers (else the answer lists each one, its trigger
+// the preferred one).
 // With --no-registry the registry interface is left out.
 #include <gio/gio.h>
 
@@ -46,6 +49,7 @@ constexpr const char* kIntrospection = R"xml(<node>
   <interface name="app.driftpocket.StubPortal">
     <method name="Press"/>
     <method name="AnswerBinds"><arg name="response" type="u" direction="in"/></method>
+    <method name="BindNothing"><arg name="nothing" type="b" direction="in"/></method>
   </interface>
   <interface name="org.freedesktop.portal.Session">
     <method name="Close"/>
@@ -56,6 +60,7 @@ struct Portal {
   GDBusConnection* bus = nullptr;
   GDBusNodeInfo* node = nullptr;
   guint32 bind_response = 0;
+  gboolean bind_nothing = FALSE;
   std::string session;      // the last session a shortcut was bound in
   std::string shortcut_id;  // and that shortcut's id
   guint session_object = 0;
@@ -155,19 +160,27 @@ void on_call(GDBusConnection* bus, const char* sender, const char*, const char*,
     const char* id = nullptr;
     GVariant* properties = nullptr;
     std::string line = std::string("BindShortcuts ") + session;
+    GVariantBuilder bound;
+    g_variant_builder_init(&bound, G_VARIANT_TYPE("a(sa{sv})"));
     while (g_variant_iter_next(shortcuts, "(&s@a{sv})", &id, &properties)) {
       const char* trigger = "";
       const char* description = "";
       g_variant_lookup(properties, "preferred_trigger", "&s", &trigger);
       g_variant_lookup(properties, "description", "&s", &description);
       line += std::string(" ") + id + " " + trigger + " " + description;
-      if (portal->bind_response == 0) {
+      if (portal->bind_response == 0 && !portal->bind_nothing) {
         portal->session = session;
         portal->shortcut_id = id;
+        GVariantBuilder shown;
+        g_variant_builder_init(&shown, G_VARIANT_TYPE_VARDICT);
+        g_variant_builder_add(&shown, "{sv}", "description", g_variant_new_string(description));
+        g_variant_builder_add(&shown, "{sv}", "trigger_description", g_variant_new_string(trigger));
+        g_variant_builder_add(&bound, "(sa{sv})", id, &shown);
       }
       g_variant_unref(properties);
     }
     g_variant_iter_free(shortcuts);
+    g_variant_builder_add(&results, "{sv}", "shortcuts", g_variant_builder_end(&bound));
     report(line);
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(o)", request.c_str()));
     respond_later(portal, sender, request, portal->bind_response, g_variant_builder_end(&results));
@@ -178,6 +191,9 @@ void on_call(GDBusConnection* bus, const char* sender, const char*, const char*,
     g_dbus_method_invocation_return_value(invocation, nullptr);
   } else if (std::strcmp(method, "AnswerBinds") == 0) {
     g_variant_get(parameters, "(u)", &portal->bind_response);
+    g_dbus_method_invocation_return_value(invocation, nullptr);
+  } else if (std::strcmp(method, "BindNothing") == 0) {
+    g_variant_get(parameters, "(b)", &portal->bind_nothing);
     g_dbus_method_invocation_return_value(invocation, nullptr);
   } else {
     g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.UnknownMethod", method);

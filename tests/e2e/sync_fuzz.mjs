@@ -13,7 +13,7 @@
 // Real time, real processes: a seed makes the same choices, but what they
 // meet depends on timing, so a replay may need a few runs to fail again.
 import { readFileSync, renameSync, rmSync, unlinkSync, writeFileSync } from 'node:fs';
-import { readdir, rm } from 'node:fs/promises';
+import { readdir, rm, stat } from 'node:fs/promises';
 import { join } from 'node:path';
 import { LISTS, cardFiles, settle } from './machines.mjs';
 import { WordLedger, faultsAtEnd, wordCounts } from '../sync/ledger.mjs';
@@ -255,6 +255,21 @@ class RealRun {
       });
     }
     this.faults.push(...faultsAtEnd(machines, this.ledger));
+    await this.explainDifferences(files);
+  }
+
+  // For files the two folders hold differently: what each engine holds of
+  // them and what is on each disk, so a failing seed shows which side knew what.
+  async explainDifferences(files) {
+    const [a, b] = files;
+    const differing = [...new Set([...Object.keys(a), ...Object.keys(b)])].filter((path) => a[path] !== b[path]);
+    for (const path of differing) {
+      const onDisk = await Promise.all(this.machines.map(async (machine) => {
+        const info = await stat(join(machine.notes, path), { bigint: true }).catch(() => null);
+        return info ? { mtimeNs: String(info.mtimeNs), size: Number(info.size), ino: String(info.ino) } : null;
+      }));
+      this.faults.push(`… ${path}: on disk ${JSON.stringify(onDisk)}, in the engines ${JSON.stringify(await this.pair.sync.fileInfo(path))}`);
+    }
   }
 }
 

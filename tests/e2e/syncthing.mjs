@@ -194,6 +194,14 @@ export async function startSyncthingPair(folders, { watchDelay = 1 } = {}) {
     connected: () => Promise.all(sides.map(connected)).then((both) => both.every(Boolean)),
     // A scan answers once the daemon has looked at the whole folder.
     scan: () => eachSide((side) => side.rest('POST', `/rest/db/scan?folder=${FOLDER_ID}`)),
+    // What each daemon holds of one file of the folder: its own copy and the
+    // global one (time, size, version vector, sequence, deleted).
+    fileInfo: (path) => eachSide(async (side) => {
+      const info = await side.rest('GET', `/rest/db/file?folder=${FOLDER_ID}&file=${encodeURIComponent(path)}`).catch((error) => error.message);
+      if (typeof info === 'string') return { side: side.name, error: info };
+      const brief = (file) => file && { modified: file.modified, size: file.size, version: file.version, sequence: file.sequence, deleted: file.deleted };
+      return { side: side.name, local: brief(info.local), global: brief(info.global) };
+    }),
     // After a scan of both folders: both daemons idle with nothing to pull,
     // each holding the other's latest index and knowing the other complete,
     // and both seeing the same global state; twice in a row with no change

@@ -185,8 +185,9 @@ export async function startSyncthingPair(folders, { watchDelay = 1 } = {}) {
     },
     async resume() {
       await eachSide((side) => side.rest('POST', `/rest/system/resume?device=${side.peer.id}`));
+      // A busy machine has seen the daemons take over a minute to connect again.
       await waitFor(async () => (await connected(sides[0])) && (await connected(sides[1])), {
-        timeout: 60000,
+        timeout: 180000,
         interval: 100,
         message: 'the link back',
       });
